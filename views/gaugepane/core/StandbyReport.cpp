@@ -29,82 +29,108 @@ bool Ticked(const ItemStates& states, const char* key)
 using S = const ReportSources&;
 using G = ItemGroup;
 
+// An item's value: a field of one of the sources, as the report writes it (whole numbers as they are,
+// others by NumberText, texts as they stand).
+std::wstring Text(int value)
+{
+    return Int(value);
+}
+std::wstring Text(double value)
+{
+    return NumberText(value);
+}
+const std::wstring& Text(const std::wstring& value)
+{
+    return value;
+}
+template <auto Field> std::wstring RatedText(S s)
+{
+    return Text(s.rated.*Field);
+}
+template <auto Field> std::wstring StabilityText(S s)
+{
+    return Text(s.stability.*Field);
+}
+template <auto Field> std::wstring PowerText(S s)
+{
+    return Text(s.power.*Field);
+}
+
 } // namespace
 
 // Both limit rows name their own limit: the lower limit (1.34, 0 %) stands beside "下界", the upper beside
 // "上界", in the check box and in the document alike; the bookmarks keep their names.
 const std::array<ReportItem, kReportRowCount> ReportItemTable = {{
     {6000, L"额定电压", "ratedvolwill", G::Device, L"额定电压(V)", L"rated_voltage",
-     [](S s) { return Int(s.rated.ratedVoltage); }},
+     RatedText<&MeasureSettings::ratedVoltage>},
     {6001, L"额定频率", "ratedfreqwill", G::Device, L"额定频率(Hz)", L"rated_freq",
-     [](S s) { return Int(s.rated.ratedFrequency); }},
+     RatedText<&MeasureSettings::ratedFrequency>},
     {6002, L"额定电流", "ratedcurwill", G::Device, L"额定电流(A)", L"rated_current",
-     [](S s) { return NumberText(s.rated.ratedCurrent); }},
+     RatedText<&MeasureSettings::ratedCurrent>},
     {6003, L"额定功率", "ratedpowerwill", G::Device, L"额定功率(W)", L"rated_power",
-     [](S s) { return NumberText(s.rated.ratedPower); }},
+     RatedText<&MeasureSettings::ratedPower>},
     {6004, L"测试模式", "testpatwill", G::Device, L"测试模式", L"measure_mode",
-     [](S s) { return s.rated.testMode; }},
+     RatedText<&MeasureSettings::testMode>},
     {6005, L"额定电压", "m_stableVoltage", G::Stability, L"额定电压(V)", L"stableVoltage",
-     [](S s) { return NumberText(s.stability.voltage); }},
+     StabilityText<&StabilityRecord::voltage>},
     {6006, L"额定电压测试结果", "stableVResultStr", G::Stability, L"额定电压测试结果", L"stableVResultStr",
-     [](S s) { return s.stability.voltageVerdict; }},
+     StabilityText<&StabilityRecord::voltageVerdict>},
     {6007, L"额定频率", "stableFreq", G::Stability, L"额定频率(Hz)", L"stableFreq",
-     [](S s) { return NumberText(s.stability.frequency); }},
+     StabilityText<&StabilityRecord::frequency>},
     {6008, L"额定频率测试结果", "stableFreqResultStr", G::Stability, L"额定频率测试结果",
-     L"stableFreqResultStr", [](S s) { return s.stability.frequencyVerdict; }},
+     L"stableFreqResultStr", StabilityText<&StabilityRecord::frequencyVerdict>},
     {6009, L"电压峰值因数", "stableCFValue", G::Stability, L"电压峰值因数", L"stableCFValue",
-     [](S s) { return NumberText(s.stability.crestFactor); }},
+     StabilityText<&StabilityRecord::crestFactor>},
     {6010, L"电压峰值因数下界", "stableCFLowerValue", G::Stability, L"电压峰值因数下界",
-     L"stableCFLowerValue", [](S s) { return NumberText(s.stability.crestLower); }},
+     L"stableCFLowerValue", StabilityText<&StabilityRecord::crestLower>},
     {6011, L"电压峰值因数上界", "stableCFUpperValue", G::Stability, L"电压峰值因数上界",
-     L"stableCFUpperValue", [](S s) { return NumberText(s.stability.crestUpper); }},
+     L"stableCFUpperValue", StabilityText<&StabilityRecord::crestUpper>},
     {6012, L"电压峰值因数测试结果", "stableCFResultStr", G::Stability, L"电压峰值因数测试结果",
-     L"stableCFResultStr", [](S s) { return s.stability.crestVerdict; }},
+     L"stableCFResultStr", StabilityText<&StabilityRecord::crestVerdict>},
     {6013, L"电压总谐波畸变率", "stableVTHCValue", G::Stability, L"电压总谐波畸变率(%)", L"stableVTHCValue",
-     [](S s) { return NumberText(s.stability.thd); }},
+     StabilityText<&StabilityRecord::thd>},
     {6014, L"电压总谐波畸变率下界", "stableVTHCLowerValue", G::Stability, L"电压总谐波畸变率下界(%)",
-     L"stableVTHCLowerValue", [](S s) { return NumberText(s.stability.thdLower); }},
+     L"stableVTHCLowerValue", StabilityText<&StabilityRecord::thdLower>},
     {6015, L"电压总谐波畸变率上界", "stableVTHCUpperValue", G::Stability, L"电压总谐波畸变率上界(%)",
-     L"stableVTHCUpperValue", [](S s) { return NumberText(s.stability.thdUpper); }},
+     L"stableVTHCUpperValue", StabilityText<&StabilityRecord::thdUpper>},
     {6016, L"电压总谐波畸变率测试结果", "stableVTHCResultStr", G::Stability, L"电压总谐波畸变率测试结果",
-     L"stableVTHCResultStr", [](S s) { return s.stability.thdVerdict; }},
+     L"stableVTHCResultStr", StabilityText<&StabilityRecord::thdVerdict>},
     {6017, L"当前功率值", "powerLastValue", G::Instrument, L"当前功率值(w)", L"powerLastValue",
-     [](S s) { return NumberText(s.power.power); }},
+     PowerText<&PowerRecord::power>},
     {6018, L"最小功率值", "powerMinValue", G::Instrument, L"最小功率值(w)", L"powerMinValue",
-     [](S s) { return NumberText(s.power.powerMin); }},
+     PowerText<&PowerRecord::powerMin>},
     {6019, L"最大功率值", "powerMaxValue", G::Instrument, L"最大功率值(w)", L"powerMaxValue",
-     [](S s) { return NumberText(s.power.powerMax); }},
+     PowerText<&PowerRecord::powerMax>},
     {6020, L"功率测试结果", "powerResultStr", G::Instrument, L"功率测试结果", L"powerResultStr",
-     [](S s) { return s.power.powerVerdict; }},
+     PowerText<&PowerRecord::powerVerdict>},
     {6021, L"当前电压峰值因数", "vcfLastValue", G::Instrument, L"当前电压峰值因数", L"vcfLastValue",
-     [](S s) { return NumberText(s.power.crestFactor); }},
+     PowerText<&PowerRecord::crestFactor>},
     {6022, L"电压峰值因数最小值", "vcfMinValue", G::Instrument, L"电压峰值因数最小值", L"vcfMinValue",
-     [](S s) { return NumberText(s.power.crestMin); }},
+     PowerText<&PowerRecord::crestMin>},
     {6023, L"电压峰值因数最大值", "vcfMaxValue", G::Instrument, L"电压峰值因数最大值", L"vcfMaxValue",
-     [](S s) { return NumberText(s.power.crestMax); }},
+     PowerText<&PowerRecord::crestMax>},
     {6024, L"电压峰值因数测试结果", "vcfResultStr", G::Instrument, L"电压峰值因数测试结果", L"vcfResultStr",
-     [](S s) { return s.power.crestVerdict; }},
+     PowerText<&PowerRecord::crestVerdict>},
     {6025, L"功率因数", "rpfPowerLastValue", G::Instrument, L"功率因数", L"rpfPowerLastValue",
-     [](S s) { return NumberText(s.power.powerFactor); }},
+     PowerText<&PowerRecord::powerFactor>},
     {6026, L"能量积累", "accumnEnergy", G::Instrument, L"能量积累", L"accumnEnergy",
-     [](S s) { return NumberText(s.power.energy); }},
+     PowerText<&PowerRecord::energy>},
     {6027, L"有效电压值", "vrmsValue", G::Monitoring, L"有效电压值(V)", L"vrmsValue",
-     [](S s) { return NumberText(s.power.voltage); }},
+     PowerText<&PowerRecord::voltage>},
     {6028, L"有效电流值", "armsValue", G::Monitoring, L"有效电流值(A)", L"armsValue",
-     [](S s) { return NumberText(s.power.current); }},
+     PowerText<&PowerRecord::current>},
     {6029, L"供应频率", "applyFerq", G::Monitoring, L"供应频率(Hz)", L"applyFerq",
-     [](S s) { return NumberText(s.power.frequency); }},
+     PowerText<&PowerRecord::frequency>},
     {6030, L"视在功率", "vaValue", G::Monitoring, L"视在功率(VA)", L"vaValue",
-     [](S s) { return NumberText(s.power.apparentPower); }},
+     PowerText<&PowerRecord::apparentPower>},
     {6031, L"平均功率值", "avgPowerValue", G::Monitoring, L"平均功率值(w)", L"avgPowerValue",
-     [](S s) { return NumberText(s.power.resultPower); }},
+     PowerText<&PowerRecord::resultPower>},
     // The update rate a test runs at.
     {6032, L"采样时间间隔", "updaterange", G::Monitoring, L"采样时间间隔(ms)", L"updateRange",
      [](S) { return Int(1000); }},
-    {6033, L"测试方法", "method", G::Monitoring, L"测试方法", L"method",
-     [](S s) { return s.power.methodName; }},
+    {6033, L"测试方法", "method", G::Monitoring, L"测试方法", L"method", PowerText<&PowerRecord::methodName>},
     {6034, L"测试时间", "timeStr", G::Monitoring, L"测试时间(h:m:s)", L"timeStr",
-     [](S s) { return s.power.testTime; }},
+     PowerText<&PowerRecord::testTime>},
     {5085, L"全选", "check2", G::SelectAll, nullptr, nullptr, nullptr},
     {5087, L"全选", "check4", G::SelectAll, nullptr, nullptr, nullptr},
     {5088, L"全选", "check5", G::SelectAll, nullptr, nullptr, nullptr},

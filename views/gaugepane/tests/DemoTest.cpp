@@ -16,14 +16,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -38,22 +34,7 @@ namespace {
 // One query on a fresh link to the simulator (the demo's link has closed): its reply line.
 std::string Ask(std::uint16_t port, const std::string& query)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string reply;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-        const std::string line = query + "\n";
-        if (::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
-            char c = 0;
-            while (::read(fd, &c, 1) == 1 && c != '\n')
-                reply += c;
-        }
-    }
-    ::close(fd);
-    return reply;
+    return support::SimCommand("127.0.0.1", port, query);
 }
 
 // The log as text? printed it: from "text 5159 [" to the closing "]".
@@ -81,24 +62,34 @@ double Meter(double v)
     return std::strtod(text, nullptr);
 }
 
-std::string RunReference(const std::string& json, const std::string& name);
-
-std::string Reference(int thdExcursions)
+// standby_reference.py's input for the scenario's run of 20 s of stability and 40 s of power test: every
+// update's readings as the instrument gave them (thdExcursions updates of 2.5 % THD from the 9th on), the
+// energy and the integration time of each power update (0 without integration).
+std::string ScenarioJson(int method, double u, double cf, double s, double i, int thdExcursions, double wp,
+                         bool integrating)
 {
-    // The scenario's readings: 231 V, 50 Hz, crest factor 1.41 (peak over rms), 0.8 W at lambda 0.3.
-    const double u = 231, s = Meter(0.8 / 0.3), i = Meter(0.8 / 0.3 / 231), cf = Meter(1.41 * 231) / 231;
     std::ostringstream j;
     j.precision(17);
-    j << "{\"rated_u\":230,\"rated_f\":50,\"method\":0,\"stability_s\":20,\"power_s\":40,\"stability\":[";
+    j << "{\"rated_u\":230,\"rated_f\":50,\"method\":" << method
+      << ",\"stability_s\":20,\"power_s\":40,\"stability\":[";
     for (int k = 0; k < 20; ++k)
         j << (k ? "," : "") << "{\"U\":" << u << ",\"f\":50,\"cf\":" << cf
           << ",\"thd\":" << (k >= 8 && k < 8 + thdExcursions ? 2.5 : 0.8) << "}";
     j << "],\"power\":[";
     for (int k = 0; k < 40; ++k)
         j << (k ? "," : "") << "{\"P\":0.8,\"cf\":" << cf << ",\"lambda\":0.3,\"U\":" << u << ",\"I\":" << i
-          << ",\"f\":50,\"S\":" << s << ",\"WP\":0,\"time\":0}";
+          << ",\"f\":50,\"S\":" << s << ",\"WP\":" << wp << ",\"time\":" << (integrating ? 1 + k : 0) << "}";
     j << "]}";
-    return RunReference(j.str(), "standby.json");
+    return j.str();
+}
+
+std::string RunReference(const std::string& json, const std::string& name);
+
+std::string Reference(int thdExcursions)
+{
+    // The scenario's readings: 231 V, 50 Hz, crest factor 1.41 (peak over rms), 0.8 W at lambda 0.3.
+    const double u = 231, s = Meter(0.8 / 0.3), i = Meter(0.8 / 0.3 / 231), cf = Meter(1.41 * 231) / 231;
+    return RunReference(ScenarioJson(0, u, cf, s, i, thdExcursions, 0, false), "standby.json");
 }
 
 // standby_reference.py's lines for a test given as its JSON input.
@@ -110,47 +101,107 @@ std::string RunReference(const std::string& json, const std::string& name)
     return support::CommandOutput("/usr/bin/python3 " GAUGEPANE_REFERENCE " " + input.string());
 }
 
+// An X server, a simulated instrument of that model playing the standby scenario and a fresh data folder
+// with the program's Config.
+struct DemoRig {
+    DemoRig(const char* model, const char* folder)
+        : sim({"--model", model, "--scenario", GAUGEPANE_SCENARIO}), root(support::DataRoot(folder))
+    {
+        fs::create_directories(root);
+        fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
+                 fs::copy_options::recursive | fs::copy_options::skip_existing);
+    }
+
+    // LiveViewDemo's steps up to 开始: the view on the simulator, 测试配置 with the region 欧洲 and choices,
+    // the two durations in seconds, OK; then the further steps.
+    std::vector<std::string> Steps(const char* model, std::vector<std::string> choices, int stability,
+                                   int power, const std::vector<std::string>& then) const
+    {
+        std::vector<std::string> steps = {"--model",   model,
+                                          "--address", "127.0.0.1",
+                                          "--port",    std::to_string(sim.port()),
+                                          "--plugin",  "Gaugepane",
+                                          "--view",    "待机功耗测试视图",
+                                          "--do",      "command:6001",
+                                          "--do",      "select:5023=欧洲"};
+        for (const std::string& choice : choices)
+            steps.insert(steps.end(), {"--do", choice});
+        for (const std::string& step : std::initializer_list<std::string>{
+                 "text:5135=0", "text:5137=" + std::to_string(stability), "text:5139=0",
+                 "text:5140=" + std::to_string(power), "click:5114", "command:6002"})
+            steps.insert(steps.end(), {"--do", step});
+        steps.insert(steps.end(), then.begin(), then.end());
+        return steps;
+    }
+
+    support::XServer x;
+    support::SimProcess sim;
+    fs::path root;
+};
+
+// The updates of 2.5 % THD the log names.
+int ThdExcursions(const std::vector<std::string>& log)
+{
+    int lines = 0;
+    for (const std::string& line : log)
+        if (line.find("总谐波畸变率超过标准的0%-2%限定    [2.500000%]") != std::string::npos)
+            ++lines;
+    return lines;
+}
+
+// Compares the reference's table cells ("S|P row column text") with the dumped tables; near gives the
+// tolerance of a cell compared as a number (negative: compared as text). The other lines are returned.
+std::vector<std::string> CompareTables(const std::string& reference,
+                                       const std::vector<QStringList>& stability,
+                                       const std::vector<QStringList>& power,
+                                       const std::function<double(char table, int row, int column)>& near)
+{
+    std::istringstream ref(reference);
+    std::vector<std::string> rest;
+    int cells = 0;
+    for (std::string line; std::getline(ref, line);) {
+        char table = 0;
+        int r = -1, c = -1, used = 0;
+        if (std::sscanf(line.c_str(), "%c %d %d %n", &table, &r, &c, &used) != 3 ||
+            (table != 'S' && table != 'P')) {
+            rest.push_back(line);
+            continue;
+        }
+        const auto& rows = table == 'S' ? stability : power;
+        EXPECT_LT(static_cast<size_t>(r + 1), rows.size()) << line;
+        EXPECT_LT(c, rows[r + 1].size()) << line;
+        if (static_cast<size_t>(r + 1) >= rows.size() || c >= rows[r + 1].size())
+            continue;
+        const QString expected = QString::fromStdString(line.substr(static_cast<size_t>(used))).trimmed();
+        if (const double tolerance = near(table, r, c); tolerance >= 0)
+            EXPECT_NEAR(rows[r + 1][c].toDouble(), expected.toDouble(), tolerance) << line;
+        else
+            EXPECT_EQ(rows[r + 1][c], expected) << line;
+        ++cells;
+    }
+    EXPECT_EQ(cells, 4 * 7 + 9 * 7);
+    return rest;
+}
+
 } // namespace
 
 TEST(GaugepaneDemo, TheStandbyTestOnAMeterEqualsTheReferenceAndRestoresTheRate)
 {
-    support::XServer x;
-    ASSERT_FALSE(x.display().empty());
-    support::SimProcess sim({"--model", "QW46", "--scenario", GAUGEPANE_SCENARIO});
-    ASSERT_TRUE(sim.started());
-    const std::string rateBefore = Ask(sim.port(), ":RATE?");
-    ASSERT_EQ(Ask(sim.port(), ":SIMulator:HISTory:CLEar;:RATE?"), rateBefore);
-    const fs::path root = support::DataRoot("gaugepane-demo");
-    fs::create_directories(root);
-    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
-             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    DemoRig rig("QW46", "gaugepane-demo");
+    ASSERT_FALSE(rig.x.display().empty());
+    ASSERT_TRUE(rig.sim.started());
+    const std::string rateBefore = Ask(rig.sim.port(), ":RATE?");
+    ASSERT_EQ(Ask(rig.sim.port(), ":SIMulator:HISTory:CLEar;:RATE?"), rateBefore);
     const fs::path shot = support::ScreenshotFolder() / "standby-power.png";
     fs::remove(shot);
     // The 报表 button is usable only once the power test has ended by itself: pressing it waits for the end;
     // the report dialog it opens is closed again.
     const support::DemoRun run =
-        support::RunLiveViewDemo(x, root, {"--model",      "QW46",
-                                           "--address",    "127.0.0.1",
-                                           "--port",       std::to_string(sim.port()),
-                                           "--plugin",     "Gaugepane",
-                                           "--view",       "待机功耗测试视图",
-                                           "--do",         "command:6001",
-                                           "--do",         "select:5023=欧洲",
-                                           "--do",         "text:5135=0",
-                                           "--do",         "text:5137=20",
-                                           "--do",         "text:5139=0",
-                                           "--do",         "text:5140=40",
-                                           "--do",         "click:5114",
-                                           "--do",         "command:6002",
-                                           "--do",         "wait:20000",
-                                           "--press",      "报表",
-                                           "--do",         "close",
-                                           "--do",         "text?:5159",
-                                           "--do",         "text?:5152",
-                                           "--seconds",    "1",
-                                           "--dump",       "5161",
-                                           "--dump",       "5162",
-                                           "--screenshot", shot.string()},
+        support::RunLiveViewDemo(rig.x, rig.root,
+                                 rig.Steps("QW46", {}, 20, 40,
+                                           {"--do", "wait:20000", "--press", "报表", "--do", "close", "--do",
+                                            "text?:5159", "--do", "text?:5152", "--seconds", "1", "--dump",
+                                            "5161", "--dump", "5162", "--screenshot", shot.string()}),
                                  {}, 240s);
     std::printf("%s", run.out.c_str());
     ASSERT_EQ(run.code, 0);
@@ -161,36 +212,18 @@ TEST(GaugepaneDemo, TheStandbyTestOnAMeterEqualsTheReferenceAndRestoresTheRate)
 
     // The THD excursion: three updates of 2.5 % inside the stability phase, each a logged violation.
     const std::vector<std::string> log = LogLines(run.out);
-    int thdLines = 0;
-    for (const std::string& line : log)
-        if (line.find("总谐波畸变率超过标准的0%-2%限定    [2.500000%]") != std::string::npos)
-            ++thdLines;
+    const int thdLines = ThdExcursions(log);
     EXPECT_EQ(thdLines, 3);
 
-    std::istringstream ref(Reference(thdLines));
-    std::string line;
-    std::vector<std::string> violations;
     const auto stability = support::DumpRows(run.out, "5161");
     const auto power = support::DumpRows(run.out, "5162");
     ASSERT_EQ(stability.size(), 5u);
     ASSERT_EQ(power.size(), 10u);
-    int cells = 0;
-    while (std::getline(ref, line)) {
-        char table = 0;
-        int r = -1, c = -1, used = 0;
-        if (std::sscanf(line.c_str(), "%c %d %d %n", &table, &r, &c, &used) == 3 &&
-            (table == 'S' || table == 'P')) {
-            const auto& rows = table == 'S' ? stability : power;
-            ASSERT_LT(static_cast<size_t>(r + 1), rows.size());
-            ASSERT_LT(c, rows[r + 1].size());
-            const QString expected = QString::fromStdString(line.substr(static_cast<size_t>(used)));
-            EXPECT_EQ(rows[r + 1][c], expected.trimmed()) << line;
-            ++cells;
-        } else if (line.rfind("L ", 0) == 0) {
+    std::vector<std::string> violations;
+    for (const std::string& line :
+         CompareTables(Reference(thdLines), stability, power, [](char, int, int) { return -1.0; }))
+        if (line.rfind("L ", 0) == 0)
             violations.push_back(line.substr(2));
-        }
-    }
-    EXPECT_EQ(cells, 4 * 7 + 9 * 7);
     // Every violation the reference finds is in the log, in order.
     std::vector<std::string> logged;
     for (const std::string& l : log)
@@ -199,8 +232,8 @@ TEST(GaugepaneDemo, TheStandbyTestOnAMeterEqualsTheReferenceAndRestoresTheRate)
     EXPECT_EQ(logged, violations);
 
     // The rate is what it was before the start, set twice: 1 s for the test, then back.
-    EXPECT_EQ(Ask(sim.port(), ":RATE?"), rateBefore);
-    std::istringstream history(Ask(sim.port(), ":SIMulator:HISTory?"));
+    EXPECT_EQ(Ask(rig.sim.port(), ":RATE?"), rateBefore);
+    std::istringstream history(Ask(rig.sim.port(), ":SIMulator:HISTory?"));
     int rates = 0;
     for (std::string header; history >> header;)
         rates += header == ":RATE";
@@ -213,44 +246,19 @@ TEST(GaugepaneDemo, TheStandbyTestOnAMeterEqualsTheReferenceAndRestoresTheRate)
 // computes it from the energy the table shows and the time the bar shows.
 TEST(GaugepaneDemo, TheEnergyMethodOnAnAnalyserGivesTheIntegratedPowerOverItsTime)
 {
-    support::XServer x;
-    ASSERT_FALSE(x.display().empty());
-    support::SimProcess sim({"--model", "QW760", "--scenario", GAUGEPANE_SCENARIO});
-    ASSERT_TRUE(sim.started());
-    const std::string rateBefore = Ask(sim.port(), ":RATE?");
-    const fs::path root = support::DataRoot("gaugepane-demo-qw760");
+    DemoRig rig("QW760", "gaugepane-demo-qw760");
+    ASSERT_FALSE(rig.x.display().empty());
+    ASSERT_TRUE(rig.sim.started());
+    const std::string rateBefore = Ask(rig.sim.port(), ":RATE?");
     const fs::path shot = support::ScreenshotFolder() / "standby-power-qw760.png";
     fs::remove(shot);
-    fs::create_directories(root);
-    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
-             fs::copy_options::recursive | fs::copy_options::skip_existing);
-    const support::DemoRun run =
-        support::RunLiveViewDemo(x, root, {"--model",      "QW760",
-                                           "--address",    "127.0.0.1",
-                                           "--port",       std::to_string(sim.port()),
-                                           "--plugin",     "Gaugepane",
-                                           "--view",       "待机功耗测试视图",
-                                           "--do",         "command:6001",
-                                           "--do",         "select:5023=欧洲",
-                                           "--do",         "select:5107=能量累积法",
-                                           "--do",         "select:5105=30mA",
-                                           "--do",         "text:5135=0",
-                                           "--do",         "text:5137=20",
-                                           "--do",         "text:5139=0",
-                                           "--do",         "text:5140=40",
-                                           "--do",         "click:5114",
-                                           "--do",         "command:6002",
-                                           "--do",         "wait:20000",
-                                           "--press",      "报表",
-                                           "--do",         "close",
-                                           "--do",         "text?:5159",
-                                           "--do",         "text?:5152",
-                                           "--do",         "text?:5156",
-                                           "--seconds",    "1",
-                                           "--dump",       "5161",
-                                           "--dump",       "5162",
-                                           "--screenshot", shot.string()},
-                                 {}, 240s);
+    const support::DemoRun run = support::RunLiveViewDemo(
+        rig.x, rig.root,
+        rig.Steps("QW760", {"select:5107=能量累积法", "select:5105=30mA"}, 20, 40,
+                  {"--do",       "wait:20000", "--press",    "报表", "--do",         "close",      "--do",
+                   "text?:5159", "--do",       "text?:5152", "--do", "text?:5156",   "--seconds",  "1",
+                   "--dump",     "5161",       "--dump",     "5162", "--screenshot", shot.string()}),
+        {}, 240s);
     std::printf("%s", run.out.c_str());
     ASSERT_EQ(run.code, 0);
     EXPECT_TRUE(run.Says("text 5152 [功耗测试完成]"));
@@ -270,44 +278,14 @@ TEST(GaugepaneDemo, TheEnergyMethodOnAnAnalyserGivesTheIntegratedPowerOverItsTim
     // (0.8 %, its three 2.5 % updates logged inside the stability phase), 0.8 W at lambda 0.3; the last
     // update's energy as the table shows it.
     const std::vector<std::string> log = LogLines(run.out);
-    int thdLines = 0;
-    for (const std::string& line : log)
-        if (line.find("总谐波畸变率超过标准的0%-2%限定    [2.500000%]") != std::string::npos)
-            ++thdLines;
+    const int thdLines = ThdExcursions(log);
     EXPECT_EQ(thdLines, 3);
-    std::ostringstream j;
-    j.precision(17);
     const double u = 231, cf = 1.41, s = 0.8 / 0.3, i = s / u;
-    j << "{\"rated_u\":230,\"rated_f\":50,\"method\":2,\"stability_s\":20,\"power_s\":40,\"stability\":[";
-    for (int k = 0; k < 20; ++k)
-        j << (k ? "," : "") << "{\"U\":" << u << ",\"f\":50,\"cf\":" << cf
-          << ",\"thd\":" << (k >= 8 && k < 8 + thdLines ? 2.5 : 0.8) << "}";
-    j << "],\"power\":[";
-    for (int k = 0; k < 40; ++k)
-        j << (k ? "," : "") << "{\"P\":0.8,\"cf\":" << cf << ",\"lambda\":0.3,\"U\":" << u << ",\"I\":" << i
-          << ",\"f\":50,\"S\":" << s << ",\"WP\":" << wp << ",\"time\":" << 1 + k << "}";
-    j << "]}";
-    std::istringstream ref(RunReference(j.str(), "standby-qw760.json"));
-    int cells = 0;
-    for (std::string line; std::getline(ref, line);) {
-        char table = 0;
-        int r = -1, c = -1, used = 0;
-        if (std::sscanf(line.c_str(), "%c %d %d %n", &table, &r, &c, &used) != 3 ||
-            (table != 'S' && table != 'P'))
-            continue;
-        const auto& rows = table == 'S' ? stability : power;
-        ASSERT_LT(static_cast<size_t>(r + 1), rows.size());
-        ASSERT_LT(c, rows[r + 1].size());
-        const QString expected = QString::fromStdString(line.substr(static_cast<size_t>(used))).trimmed();
-        if (table == 'P' && r == 8 && c == 1) {
-            // 3600 x WP / time from the shown energy, good to the rounding of its seven decimals.
-            EXPECT_NEAR(rows[r + 1][c].toDouble(), expected.toDouble(), 3600 * 0.5e-7 / 40) << line;
-        } else {
-            EXPECT_EQ(rows[r + 1][c], expected) << line;
-        }
-        ++cells;
-    }
-    EXPECT_EQ(cells, 4 * 7 + 9 * 7);
+    const std::string json = ScenarioJson(2, u, cf, s, i, thdLines, wp, true);
+    // 3600 x WP / time from the shown energy, good to the rounding of its seven decimals.
+    CompareTables(RunReference(json, "standby-qw760.json"), stability, power, [](char table, int r, int c) {
+        return table == 'P' && r == 8 && c == 1 ? 3600 * 0.5e-7 / 40 : -1.0;
+    });
     // Nothing else was out of bounds: the log holds the phases' own lines and the three THD excursions, the
     // power phase's end stamped with the integration time.
     // The analyser's clock starts at the rate the test sets, 2.5 % from its 10th second to its 13th. The one
@@ -322,7 +300,7 @@ TEST(GaugepaneDemo, TheEnergyMethodOnAnAnalyserGivesTheIntegratedPowerOverItsTim
                                                   at(first + 2) + thd, "[00:00:20]\t< 已停止电源稳定性测试 >",
                                                   "< 功耗测试开始 >",  "[00:00:40]\t< 已停止功耗测试 >"};
     EXPECT_EQ(log, expectedLog);
-    EXPECT_EQ(Ask(sim.port(), ":RATE?"), rateBefore);
+    EXPECT_EQ(Ask(rig.sim.port(), ":RATE?"), rateBefore);
     EXPECT_TRUE(fs::exists(shot));
 }
 
@@ -331,34 +309,15 @@ TEST(GaugepaneDemo, TheEnergyMethodOnAnAnalyserGivesTheIntegratedPowerOverItsTim
 // that ran through.
 TEST(GaugepaneDemo, AnAnalyserReadingUnderRangeStopsThePowerTestWithTheItemsWarning)
 {
-    support::XServer x;
-    ASSERT_FALSE(x.display().empty());
-    support::SimProcess sim({"--model", "QW760", "--scenario", GAUGEPANE_SCENARIO});
-    ASSERT_TRUE(sim.started());
-    const fs::path root = support::DataRoot("gaugepane-demo-range");
-    fs::create_directories(root);
-    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
-             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    DemoRig rig("QW760", "gaugepane-demo-range");
+    ASSERT_FALSE(rig.x.display().empty());
+    ASSERT_TRUE(rig.sim.started());
     // 测试配置 is usable again once the test has stopped: pressing it waits for the stop.
-    const support::DemoRun run = support::RunLiveViewDemo(x, root, {"--model",   "QW760",
-                                                                    "--address", "127.0.0.1",
-                                                                    "--port",    std::to_string(sim.port()),
-                                                                    "--plugin",  "Gaugepane",
-                                                                    "--view",    "待机功耗测试视图",
-                                                                    "--do",      "command:6001",
-                                                                    "--do",      "select:5023=欧洲",
-                                                                    "--do",      "select:5105=5A",
-                                                                    "--do",      "text:5135=0",
-                                                                    "--do",      "text:5137=5",
-                                                                    "--do",      "text:5139=0",
-                                                                    "--do",      "text:5140=40",
-                                                                    "--do",      "click:5114",
-                                                                    "--do",      "command:6002",
-                                                                    "--do",      "wait:2000",
-                                                                    "--press",   "测试配置",
-                                                                    "--do",      "text?:5159",
-                                                                    "--seconds", "1"},
-                                                          {}, 240s);
+    const support::DemoRun run = support::RunLiveViewDemo(
+        rig.x, rig.root,
+        rig.Steps("QW760", {"select:5105=5A"}, 5, 40,
+                  {"--do", "wait:2000", "--press", "测试配置", "--do", "text?:5159", "--seconds", "1"}),
+        {}, 240s);
     std::printf("%s", run.out.c_str());
     ASSERT_EQ(run.code, 0);
     EXPECT_TRUE(run.Says(
@@ -372,37 +331,17 @@ TEST(GaugepaneDemo, AnAnalyserReadingUnderRangeStopsThePowerTestWithTheItemsWarn
 // the power's warning, and the integration the test started is stopped and reset.
 TEST(GaugepaneDemo, AnAnalyserSendingTheInvalidValueCodeStopsThePowerTestWithTheItemsWarning)
 {
-    support::XServer x;
-    ASSERT_FALSE(x.display().empty());
-    support::SimProcess sim({"--model", "QW760", "--scenario", GAUGEPANE_SCENARIO});
-    ASSERT_TRUE(sim.started());
-    ASSERT_EQ(Ask(sim.port(), ":SIMulator:INVAlid 1,p;:SIMulator:INVAlid?"), "1,p");
-    const fs::path root = support::DataRoot("gaugepane-demo-invalid");
-    fs::create_directories(root);
-    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
-             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    DemoRig rig("QW760", "gaugepane-demo-invalid");
+    ASSERT_FALSE(rig.x.display().empty());
+    ASSERT_TRUE(rig.sim.started());
+    ASSERT_EQ(Ask(rig.sim.port(), ":SIMulator:INVAlid 1,p;:SIMulator:INVAlid?"), "1,p");
     // 测试配置 is usable again once the test has stopped: pressing it waits for the stop.
-    const support::DemoRun run = support::RunLiveViewDemo(x, root, {"--model",   "QW760",
-                                                                    "--address", "127.0.0.1",
-                                                                    "--port",    std::to_string(sim.port()),
-                                                                    "--plugin",  "Gaugepane",
-                                                                    "--view",    "待机功耗测试视图",
-                                                                    "--do",      "command:6001",
-                                                                    "--do",      "select:5023=欧洲",
-                                                                    "--do",      "select:5107=能量累积法",
-                                                                    "--do",      "select:5105=30mA",
-                                                                    "--do",      "text:5135=0",
-                                                                    "--do",      "text:5137=5",
-                                                                    "--do",      "text:5139=0",
-                                                                    "--do",      "text:5140=40",
-                                                                    "--do",      "click:5114",
-                                                                    "--do",      "command:6002",
-                                                                    "--do",      "wait:2000",
-                                                                    "--press",   "测试配置",
-                                                                    "--do",      "text?:5159",
-                                                                    "--do",      "text?:5152",
-                                                                    "--seconds", "1"},
-                                                          {}, 240s);
+    const support::DemoRun run =
+        support::RunLiveViewDemo(rig.x, rig.root,
+                                 rig.Steps("QW760", {"select:5107=能量累积法", "select:5105=30mA"}, 5, 40,
+                                           {"--do", "wait:2000", "--press", "测试配置", "--do", "text?:5159",
+                                            "--do", "text?:5152", "--seconds", "1"}),
+                                 {}, 240s);
     std::printf("%s", run.out.c_str());
     ASSERT_EQ(run.code, 0);
     EXPECT_TRUE(run.Says(
@@ -411,5 +350,5 @@ TEST(GaugepaneDemo, AnAnalyserSendingTheInvalidValueCodeStopsThePowerTestWithThe
     EXPECT_NE(run.out.find("[00:00:05]\t< 已停止电源稳定性测试 >"), std::string::npos);
     EXPECT_NE(run.out.find("[00:00:00]\t< 已停止功耗测试 >"), std::string::npos);
     EXPECT_TRUE(run.Says("text 5152 [已停止功耗测试]"));
-    EXPECT_EQ(Ask(sim.port(), ":INTEGrate:STATe?"), "RESET");
+    EXPECT_EQ(Ask(rig.sim.port(), ":INTEGrate:STATe?"), "RESET");
 }
