@@ -4,6 +4,7 @@
 #include "terminal/HostWindow.h"
 #include "views/host/CfgInvokerBase.h"
 #include "views/host/ViewLog.h"
+#include "views/host/ViewParts.h"
 
 #include <log4cplus/loggingmacros.h>
 
@@ -57,28 +58,14 @@ int CInvokeViewBase::RecreateDisplay(const QwInfo* record)
 
 bool CInvokeViewBase::QueryInterface(int id, void** out)
 {
-    void* part = nullptr;
-    switch (id) {
-    case IID_SELF:
-    case IID_DEV_CONTROLLER:
-        part = static_cast<LivePane*>(this);
-        break;
-    case IID_DISPLAY:
-        part = static_cast<IQwDisplay*>(this);
-        break;
-    case IID_VIEW:
-    case IID_ANALYSIS:
-        part = static_cast<IAnalysis*>(this);
-        break;
-    case IID_TOOLBAR:
-        part = static_cast<IToolbar*>(this);
-        break;
-    default:
-        break;
-    }
-    if (out)
-        *out = part;
-    return part != nullptr;
+    LivePane* self = this;
+    return AnswerPart(id, out,
+                      {{IID_SELF, self},
+                       {IID_DEV_CONTROLLER, self},
+                       {IID_DISPLAY, static_cast<IQwDisplay*>(this)},
+                       {IID_VIEW, static_cast<IAnalysis*>(this)},
+                       {IID_ANALYSIS, static_cast<IAnalysis*>(this)},
+                       {IID_TOOLBAR, static_cast<IToolbar*>(this)}});
 }
 
 int CInvokeViewBase::Refuse(const char* step, const std::string& detail)

@@ -2,6 +2,7 @@
 
 #include "app/sdk/IDevice.h"
 #include "base/ProgramFolder.h"
+#include "views/host/ViewParts.h"
 
 #include <QMetaObject>
 #include <QPainter>
@@ -48,30 +49,13 @@ PaneSwitchView::~PaneSwitchView()
 
 bool PaneSwitchView::QueryInterface(int id, void** out)
 {
-    void* part = nullptr;
-    switch (id) {
-    case IID_DISPLAY:
-        part = static_cast<IQwDisplay*>(this);
-        break;
-    case IID_VIEW:
-    case IID_ANALYSIS:
-        part = static_cast<IAnalysis*>(this);
-        break;
-    case IID_TOOLBAR:
-        part = static_cast<IToolbar*>(this);
-        break;
-    case IID_DEV_CONTROLLER:
-        part = this;
-        break;
-    case IID_PM_VIEW:
-        part = static_cast<IPMView*>(this);
-        break;
-    default:
-        break;
-    }
-    if (out)
-        *out = part;
-    return part != nullptr;
+    return AnswerPart(id, out,
+                      {{IID_DISPLAY, static_cast<IQwDisplay*>(this)},
+                       {IID_VIEW, static_cast<IAnalysis*>(this)},
+                       {IID_ANALYSIS, static_cast<IAnalysis*>(this)},
+                       {IID_TOOLBAR, static_cast<IToolbar*>(this)},
+                       {IID_DEV_CONTROLLER, this},
+                       {IID_PM_VIEW, static_cast<IPMView*>(this)}});
 }
 
 void PaneSwitchView::Release()
