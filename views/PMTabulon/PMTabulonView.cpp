@@ -358,14 +358,6 @@ QComboBox* ComboOf(QAction* control)
     return ribbon ? ribbon->ComboBox() : nullptr;
 }
 
-// The trend property behind ribbon control 601 to 608.
-int TrendPropertyOf(int id)
-{
-    static constexpr int properties[8] = {kPmScreenLayout, kPmTimePerDiv,  kPmFillMode,  kPmScaleMode,
-                                          kPmShowLabels,   kPmScaleValues, kPmAutoScale, kPmMarkerType};
-    return id >= 601 && id <= 608 ? properties[id - 601] : 0;
-}
-
 } // namespace
 
 void PMTabulonView::HandleTrendCommand(int id, IToolbarCallback* bars)
@@ -382,7 +374,7 @@ void PMTabulonView::HandleTrendCommand(int id, IToolbarCallback* bars)
         ExportTrendReport();
         return;
     }
-    const int property = TrendPropertyOf(id);
+    const int property = tabulon::TrendPropertyOf(id);
     if (!property)
         return;
     if (id <= 604 || id == 608) {
@@ -418,7 +410,7 @@ CTrendExportOptionDlg* PMTabulonView::TrendExportDialog() const
 
 void PMTabulonView::UpdateTrendCommand(shell::CommandUpdate* update, IToolbarCallback* bars)
 {
-    const int property = TrendPropertyOf(update->id);
+    const int property = tabulon::TrendPropertyOf(update->id);
     if (!property)
         return;
     const int value = static_cast<int>(m_trend->GetProperty(0, property));

@@ -6,29 +6,21 @@
 #include "views/PMTabulon/TrendModel.h"
 #include "views/PMTabulon/core/PmCsvParser.h"
 
+#include <algorithm>
+
 namespace pmtabulon {
 
 using namespace compat::ui;
 
-namespace {
-
-constexpr int kTrends = 16;
-
-// The type codes of the row's cells.
-enum Change : int {
-    kShownChange = 0,
-    kColourChange = 1,
-    kItemChange = 3,
-    kElementChange = 4,
-    kOrderChange = 5,
-    kScreenChange = 6
-};
-
-} // namespace
-
 CTrendCfgList::CTrendCfgList(QWidget* parent)
-    : TrendRowsList(parent, QStringLiteral("4040"), QStringLiteral("谐波次数"), Qt::AlignCenter)
+    : TrendModelList(parent, QStringLiteral("4040"), QStringLiteral("谐波次数"), Qt::AlignCenter)
 {
+}
+
+void CTrendCfgList::SetModel(TrendModel* model)
+{
+    m_trend = model;
+    SetTrendModel(model);
 }
 
 void CTrendCfgList::LoadTrends()
@@ -36,27 +28,27 @@ void CTrendCfgList::LoadTrends()
     std::vector<QString> names;
     for (const char* name : PmTrendListNames())
         names.push_back(QString::fromUtf8(name));
-    BuildRows(m_model != nullptr, names, this, this, this);
-    if (m_model) {
-        for (int t = 0; t < kTrends; ++t) {
+    BuildRows(m_trend != nullptr, names, this, this, this);
+    if (m_trend) {
+        for (int t = 0; t < trend::kTrendCount; ++t) {
             Row& cells = m_rows[static_cast<size_t>(t)];
-            cells.shown->SetChecked(m_model->GetProperty(t, kPmShown) == 1);
-            cells.colour->SetColor(static_cast<COLORREF>(m_model->GetProperty(t, kPmColour)));
-            const int item = static_cast<int>(m_model->GetProperty(t, kPmItem));
+            cells.shown->SetChecked(m_trend->GetProperty(t, kPmShown) == 1);
+            cells.colour->SetColor(static_cast<COLORREF>(m_trend->GetProperty(t, kPmColour)));
+            const int item = static_cast<int>(m_trend->GetProperty(t, kPmItem));
             cells.item->SetSelectedValue(item);
             // Loading a recording returns every trend to its first element.
             FillElementOptions(cells.element, !IsHarmonicTrendItem(item));
-            m_model->SetProperty(kPmElement, t, 0);
+            m_trend->SetProperty(kPmElement, t, 0);
             RefreshOrder(t, item);
         }
-        UpdateScreenOptions(m_model->ScreenCount());
+        FillScreenCombos(m_trend->ScreenCount());
     }
     FinishRows();
 }
 
 void CTrendCfgList::FillElementOptions(CPropertyItemCombo* combo, bool groups)
 {
-    const CPMCsvFileParaser* source = m_model ? m_model->Source() : nullptr;
+    const CPMCsvFileParaser* source = m_trend ? m_trend->Source() : nullptr;
     if (!combo || !source)
         return;
     combo->ClearComboItems();
@@ -81,71 +73,21 @@ void CTrendCfgList::RefreshOrder(int t, int item)
     for (int o = 0; o < kPmTrendOrders; ++o)
         combo->AddComboItem(QString::number(o + 1), o);
     combo->ShowComboButton();
-    combo->SetSelectedValue(static_cast<int>(m_model->GetProperty(t, kPmOrder)));
+    combo->SetSelectedValue(static_cast<int>(m_trend->GetProperty(t, kPmOrder)));
 }
 
-void CTrendCfgList::UpdateScreenOptions(int screens)
+void CTrendCfgList::OnItemChanged(int trend, int item)
 {
-    if (!m_model || !m_group)
-        return;
-    FillScreenRows(
-        screens, [this](int t) { return static_cast<int>(m_model->GetProperty(t, kPmScreen)); },
-        [this](int t, int screen) { m_model->SetProperty(kPmScreen, t, screen); });
-}
-
-void CTrendCfgList::OnCheckChanged(const ItemChangeInfo& info)
-{
-    if (!m_model)
-        return;
-    if (info.kind == kGroupCheckKind) {
-        for (Row& cells : m_rows)
-            if (cells.shown)
-                cells.shown->SetChecked(info.value == 1);
-        m_model->SetProperty(info.value == 1 ? kPmShowAll : kPmHideAll, 0, 1);
-    } else if (info.kind == kShownChange) {
-        m_model->SetProperty(kPmShown, info.row, info.value);
-    }
-    Populate();
-}
-
-void CTrendCfgList::OnColorChanged(const ItemChangeInfo& info)
-{
-    if (m_model && info.kind == kColourChange)
-        m_model->SetProperty(kPmColour, info.row, static_cast<uint32_t>(info.value) & 0xFFFFFF);
-}
-
-void CTrendCfgList::OnComboChanged(const ItemChangeInfo& info)
-{
-    if (!m_model || info.row < 0 || info.row >= kTrends)
-        return;
-    Row& cells = m_rows[static_cast<size_t>(info.row)];
-    switch (info.kind) {
-    case kItemChange: {
-        // The element keeps its choice as far as the item's choices reach (a harmonic item has no Σ).
-        const int kept = cells.element->GetSelectedValue();
-        FillElementOptions(cells.element, !IsHarmonicTrendItem(info.value));
-        const auto& entries = cells.element->GetEntries();
-        const int last = entries.empty() ? 0 : entries.back().value;
-        const int choice = std::min(std::max(kept, 0), last);
-        cells.element->SetSelectedValue(choice);
-        m_model->SetProperty(kPmElement, info.row, choice);
-        m_model->SetProperty(kPmItem, info.row, info.value);
-        RefreshOrder(info.row, info.value);
-        break;
-    }
-    case kElementChange:
-        m_model->SetProperty(kPmElement, info.row, info.value);
-        break;
-    case kOrderChange:
-        m_model->SetProperty(kPmOrder, info.row, info.value);
-        break;
-    case kScreenChange:
-        m_model->SetProperty(kPmScreen, info.row, info.value);
-        break;
-    default:
-        return;
-    }
-    Populate();
+    Row& cells = m_rows[static_cast<size_t>(trend)];
+    const int kept = cells.element->GetSelectedValue();
+    FillElementOptions(cells.element, !IsHarmonicTrendItem(item));
+    const auto& entries = cells.element->GetEntries();
+    const int last = entries.empty() ? 0 : entries.back().value;
+    const int choice = std::min(std::max(kept, 0), last);
+    cells.element->SetSelectedValue(choice);
+    m_trend->SetProperty(kPmElement, trend, choice);
+    m_trend->SetProperty(kPmItem, trend, item);
+    RefreshOrder(trend, item);
 }
 
 } // namespace pmtabulon

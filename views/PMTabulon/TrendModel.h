@@ -2,101 +2,61 @@
 
 // The power-meter report's trend: up to sixteen trends (one item of one element, or one harmonic order of
 // one element, over every frame of the loaded recording) on one to four chart screens stacked in the
-// display pane, one wave row per screen, one series per drawn trend. The model holds the settings (loaded
-// at construction, saved at destruction), the screens, the series bookkeeping (a chain of the drawn
-// trends, newest first), the captions and cursor labels, and the analysis run, whose worker reads the
-// frames and hands the points to the user-interface thread in batches: only that thread touches a row.
+// display pane. It is the report views' trend model (screens, series chain, properties, captions, cursor
+// labels, the run behind the progress dialog) over a power-meter recording: the power meter's 32 items
+// with their fixed units, its element choices, its screen colours, the channel label with the frame's
+// number and time, and its own 744-byte settings file, loaded at construction and saved at destruction.
+// Only the user-interface thread calls it; the run's worker hands its points over in batches.
 
-#include "chart/ILabelManager.h"
 #include "views/PMTabulon/WndColorDlg.h"
 #include "views/PMTabulon/core/PmTrend.h"
+#include "views/kit/report/TrendDisplay.h"
 
-#include <array>
-#include <functional>
 #include <string>
-#include <vector>
 
 class QWidget;
-
-namespace chart {
-class IChartform;
-class IWaveRow;
-} // namespace chart
 
 namespace pmtabulon {
 
 class CPMCsvFileParaser;
 class CTrendCfgList;
-class TrendModel;
 
-// Property ids of GetProperty and SetProperty.
+// Property ids of GetProperty and SetProperty: the report views' trend properties.
 enum PmTrendProperty : int {
-    kPmShown = 1,
-    kPmElement = 2,
-    kPmItem = 3,
-    kPmOrder = 4,
-    kPmUpper = 5,
-    kPmLower = 6,
-    kPmColour = 7,
-    kPmScreenLayout = 8,
-    kPmTimePerDiv = 9,
-    kPmFillMode = 10,
-    kPmScaleMode = 11,
-    kPmShowLabels = 12,
-    kPmScaleValues = 13,
-    kPmAutoScale = 14,
-    kPmShowAll = 15,
-    kPmHideAll = 16,
-    kPmScreen = 17,
-    kPmMarkerType = 18,
+    kPmShown = tabulon::kTrendShown,
+    kPmElement = tabulon::kTrendElement,
+    kPmItem = tabulon::kTrendItem,
+    kPmOrder = tabulon::kTrendOrder,
+    kPmUpper = tabulon::kTrendUpper,
+    kPmLower = tabulon::kTrendLower,
+    kPmColour = tabulon::kTrendColour,
+    kPmScreenLayout = tabulon::kTrendScreens,
+    kPmTimePerDiv = tabulon::kTrendTimeBase,
+    kPmFillMode = tabulon::kTrendFill,
+    kPmScaleMode = tabulon::kTrendGrid,
+    kPmShowLabels = tabulon::kTrendLabels,
+    kPmScaleValues = tabulon::kTrendScaleValues,
+    kPmAutoScale = tabulon::kTrendAutoScale,
+    kPmShowAll = tabulon::kTrendSelectAll,
+    kPmHideAll = tabulon::kTrendSelectNone,
+    kPmScreen = tabulon::kTrendScreen,
+    // Marker type: a click adds a channel label with the frame's lines when set, a dot label when clear.
+    kPmMarkerType = tabulon::kTrendAutoWaveform,
 };
 
-// Answers the cursor and channel label texts of one screen's row.
-class CLabelEventListener final : public chart::ILabelEventListener {
-public:
-    void Bind(TrendModel* model, int screen)
-    {
-        m_model = model;
-        m_screen = screen;
-    }
-    void EditValues(int, int, double*, int, int) override {}
-    void FormatText(int kind, int id, int channel, chart::LabelValues values, chart::LabelText* text,
-                    int reason) override;
-    void OnLabelAdded(int, int) override {}
-    int OnLabelRemoving(int, int) override { return 1; }
-
-private:
-    TrendModel* m_model = nullptr;
-    int m_screen = 0;
-};
-
-// One point of a run: y NaN marks a frame whose value cannot be drawn (a gap).
-struct PmTrendPoint {
-    int trend;
-    double y;
-    double x;
-};
-
-class TrendModel {
+class TrendModel final : public tabulon::CPMDriftline {
 public:
     explicit TrendModel(std::string settingsPath = PmTrendSettingsPath());
-    ~TrendModel();
-    TrendModel(const TrendModel&) = delete;
-    TrendModel& operator=(const TrendModel&) = delete;
+    ~TrendModel() override;
 
-    // The window of screen n (the display pane's sub-view slot).
-    void SetPaneProvider(std::function<QWidget*(int)> panes) { m_panes = std::move(panes); }
     void SetTrendList(CTrendCfgList* list) { m_list = list; }
     // Builds the screens of the stored count and a series for every shown trend.
     void Attach(CPMCsvFileParaser* source);
-    // A new recording: every series removed and rebuilt empty.
+    // A new recording: every trend back on its first element, every series rebuilt empty.
     void ResetForRecording();
 
-    // 302: false when refused or cancelled.
+    // 302: false when refused or cancelled. Every series goes first, also when the run is refused.
     bool Start(QWidget* parent);
-    // Told on the run's worker after each frame with the number of frames read; the run goes on once it
-    // returns (a test holds the run there).
-    void SetFrameObserver(std::function<void(uint32_t)> observer) { m_frameObserver = std::move(observer); }
     // 601 to 609 with the ribbon control's choice (combo index, or a check box's shown state); 609 clears.
     void OnCommand(int id, int choice);
     // 710: the colour dialog over parent; on its acceptance every screen takes the colours. False when
@@ -106,56 +66,42 @@ public:
     void SetViewColours(const TrendViewColours& colours);
     const TrendViewColours& ViewColours() const { return m_colours; }
 
-    double GetProperty(int trend, int id) const;
-    void SetProperty(int id, int trend, double value);
+    double GetProperty(int trend, int id) const { return GetTrendProperty(id, trend); }
+    void SetProperty(int id, int trend, double value) { SetTrendProperty(id, trend, value); }
 
-    // User-interface thread: one batch of the run.
-    void AddPoints(const std::vector<PmTrendPoint>& points);
-    bool GetFrameText(double x, std::string& sequence, std::string& time) const;
-    // The unit of the trend drawn as series on screen (UTF-8); false when none.
-    bool FindUnit(int screen, int series, std::string& unit) const;
-    void UpdateAxisLabel(int screen, int series);
-
-    // For the view, the list and the tests.
-    const trend::TrendSettings& Settings() const { return m_s; }
-    int ScreenCount() const { return m_s.screenCount; }
+    // The settings as the settings file holds them.
+    trend::TrendSettings Settings() const;
     CPMCsvFileParaser* Source() const { return m_source; }
-    chart::IChartform* Chart(int screen) const { return m_charts[screen]; }
-    chart::IWaveRow* Row(int screen) const { return m_rows[screen]; }
-    int SeriesOf(int trend) const { return m_s.traces[trend].traceId; }
-    chart::ILabelEventListener* Listener(int screen) { return &m_listeners[screen]; }
-    std::wstring Caption(int trend) const;
-    std::wstring Title(int screen) const;
+    int SeriesOf(int trend) const { return CPMDriftline::Settings().trendSlots[trend].series; }
     const std::string& SettingsPath() const { return m_path; }
     void Save() const;
 
+    int GetTrendDataKind() const override { return 1; }
+    bool TrendFrameLines(double x, std::array<std::wstring, 2>& lines) const override;
+
+protected:
+    // The settings edit before a recording is loaded too.
+    bool HasTrendRecording() const override { return true; }
+    int TrendItemCount(int kind) const override;
+    int TrendMaxOrder(int kind) const override;
+    std::wstring ElementText(int index) const override;
+    std::wstring ItemText(int index) const override;
+    std::wstring OrderText(int index) const override;
+    std::wstring TrendUnit(int index) const override;
+    int ElementChoice(int element) const override;
+    bool ElementOfChoice(int choice, int& element) const override;
+    void StyleTrendScreen(chart::IChartform& chart, chart::IWaveRow* row) override;
+    bool PlanTrendRun(tabulon::TrendRunPlan& plan) const override;
+
 private:
-    chart::IWaveRow* RowOf(int trend) const;
-    void CreateScreen(int screen);
-    void DropScreen(int screen);
-    void CreateSeries(int trend);
-    void RemoveSeries(int trend);
-    void RemoveAllSeries();
-    void RebuildSeries(bool reassign);
-    void ShowAllSeries();
-    void FitSeriesRange(int trend);
-    void UpdateCaption(int trend);
-    void HideSeries(int trend);
-    void ApplyScaleMode(int screen);
-    void RedrawAll();
-    std::string NameText(int trend) const;
+    const tabulon::OfflineTrendEntry& Entry(int index) const
+    {
+        return CPMDriftline::Settings().normal[index];
+    }
 
     std::string m_path;
-    trend::TrendSettings m_s;
-    std::function<QWidget*(int)> m_panes;
-    std::function<void(uint32_t)> m_frameObserver;
     CPMCsvFileParaser* m_source = nullptr;
     CTrendCfgList* m_list = nullptr;
-    std::array<chart::IChartform*, trend::kMaxScreens> m_charts{};
-    std::array<chart::IWaveRow*, trend::kMaxScreens> m_rows{};
-    std::array<CLabelEventListener, trend::kMaxScreens> m_listeners;
-    std::array<int, trend::kMaxScreens> m_selected{};
-    bool m_rangesStale = false;
     TrendViewColours m_colours = DefaultTrendViewColours();
 };
 

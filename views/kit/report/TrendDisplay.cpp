@@ -131,18 +131,40 @@ std::array<std::wstring, 2> TrendCursorText(double x, double y, const std::wstri
     return {L"y = " + Format(L"%.4f", y) + unit, L"x = " + Format(L"%.2f", x) + L"s"};
 }
 
-void CLabelEventListener::FormatText(int kind, int, int, chart::LabelValues values, chart::LabelText* text,
-                                     int)
+void CLabelEventListener::FormatText(int kind, int, int channel, chart::LabelValues values,
+                                     chart::LabelText* text, int)
 {
-    if (kind != chart::LABEL_DOT || !m_model || !text)
+    if (!m_model || !text)
         return;
-    std::wstring unit;
-    m_model->FindTrendUnit(values.dot.channel, m_screen, unit);
-    const auto lines = TrendCursorText(values.dot.x, values.dot.y, unit);
-    Copy(lines[0], text->lines[0]);
-    Copy(lines[1], text->lines[1]);
-    text->lineCount = 2;
-    m_model->SelectTrendSeries(m_screen, values.dot.channel);
+    if (kind == chart::LABEL_DOT) {
+        std::wstring unit;
+        m_model->FindTrendUnit(values.dot.channel, m_screen, unit);
+        const auto lines = TrendCursorText(values.dot.x, values.dot.y, unit);
+        Copy(lines[0], text->lines[0]);
+        Copy(lines[1], text->lines[1]);
+        text->lineCount = 2;
+        m_model->SelectTrendSeries(m_screen, values.dot.channel);
+    } else if (kind == chart::LABEL_CHANNEL) {
+        // The series' sample nearest the label's x; a gap shows no label.
+        text->lineCount = 0;
+        chart::IWaveRow* row = m_model->Row(m_screen);
+        double sx = 0, sy = 0;
+        if (!row || !row->GetNearestSample(channel, values.channelX, &sx, &sy) || std::isnan(sy))
+            return;
+        // The unit of the trend that owns this series on this screen.
+        std::wstring unit;
+        m_model->FindTrendUnit(channel, m_screen, unit);
+        const auto lines = TrendCursorText(values.channelX, sy, unit);
+        Copy(lines[0], text->lines[0]);
+        Copy(lines[1], text->lines[1]);
+        text->lineCount = 2;
+        std::array<std::wstring, 2> frame;
+        if (m_model->TrendFrameLines(sx, frame)) {
+            Copy(frame[0], text->lines[2]);
+            Copy(frame[1], text->lines[3]);
+            text->lineCount = 4;
+        }
+    }
 }
 
 CPMDriftline::CPMDriftline(std::string settingsPath)
@@ -150,8 +172,9 @@ CPMDriftline::CPMDriftline(std::string settingsPath)
 {
 }
 
-CPMDriftline::CPMDriftline(std::string settingsPath, const OfflineTrendSettings& settings)
-    : m_path(std::move(settingsPath)), m_s(settings)
+CPMDriftline::CPMDriftline(std::string settingsPath, const OfflineTrendSettings& settings,
+                           const TrendModelOptions& options)
+    : m_path(std::move(settingsPath)), m_s(settings), m_options(options)
 {
 }
 
@@ -209,12 +232,13 @@ void CPMDriftline::CreateTrendScreen(int n)
     QWidget* window = c->Create(pane, 0, L"", 1);
     m_charts[n] = c;
     c->SetXLabelFormat(1);
-    c->SetBackColor(0);
     SetTrendTimeSpan(n, m_s.timeBase);
+    // No x step: every point carries its frame's time, so that a frame without a value leaves its place
+    // empty instead of pulling the later frames one step earlier.
     chart::IWaveRow* row = chart::ToWaveRow(CreateChartRow(L"", window, 0, L"", 0.0, 0));
     if (row) {
         if (chart::ILabelManager* labels = row->GetLabelManager()) {
-            labels->SetAddMode(chart::LABEL_DOT);
+            labels->SetAddMode(LabelMode());
             labels->SetEventListener(&m_listeners[n]);
         }
         row->ShowLegend(m_s.labels);
@@ -225,8 +249,28 @@ void CPMDriftline::CreateTrendScreen(int n)
     m_rows[n] = row;
     ApplyGrid(n);
     c->SetAxisFlags(m_s.scaleValues ? 1 : 0, 1);
+    StyleTrendScreen(*c, row);
     if (window)
         window->show();
+}
+
+void CPMDriftline::StyleTrendScreen(chart::IChartform& chart, chart::IWaveRow*)
+{
+    chart.SetBackColor(0);
+}
+
+int CPMDriftline::LabelMode() const
+{
+    return m_options.labelModeProperty && m_s.autoWaveform ? chart::LABEL_CHANNEL : chart::LABEL_DOT;
+}
+
+bool CPMDriftline::ElementOfChoice(int choice, int& element) const
+{
+    // Elements 1 to 16 and the groups after them.
+    if (choice < 0 || choice > 15)
+        return false;
+    element = choice;
+    return true;
 }
 
 void CPMDriftline::RemoveTrendScreen(int n)
@@ -294,7 +338,7 @@ double CPMDriftline::GetTrendProperty(int id, int index) const
     case kTrendShown:
         return (*entries)[index].shown;
     case kTrendElement:
-        return (*entries)[index].element;
+        return ElementChoice((*entries)[index].element);
     case kTrendItem:
         return (*entries)[index].item;
     case kTrendOrder:
@@ -361,10 +405,10 @@ void CPMDriftline::SetKindProperty(int kind, int id, int index, double value)
     OfflineTrendEntry* e = perEntry && id != kTrendScreen ? &entries[index] : nullptr;
     switch (id) {
     case kTrendShown:
-        if (v == e->shown)
+        if ((v ? 1 : 0) == e->shown)
             return;
-        e->shown = v;
-        if (v) {
+        e->shown = v ? 1 : 0;
+        if (e->shown) {
             if (m_s.trendSlots[index].series >= 0 && RowOf(index)) {
                 RowOf(index)->SetChannelVisible(m_s.trendSlots[index].series, 1);
             } else {
@@ -375,22 +419,26 @@ void CPMDriftline::SetKindProperty(int kind, int id, int index, double value)
         } else {
             HideSeries(index);
         }
+        if (m_options.redrawEveryChange)
+            RedrawAll();
         return;
     case kTrendElement:
     case kTrendItem:
     case kTrendOrder: {
         int& field = id == kTrendElement ? e->element : id == kTrendItem ? e->item : e->order;
-        if (v == field)
+        int stored = v;
+        if (id == kTrendElement && !ElementOfChoice(v, stored))
+            return;
+        if (stored == field)
             return;
         if (id == kTrendItem && (v < 0 || v >= TrendItemCount(kind)))
             return;
         if (id == kTrendOrder && (v < 0 || v > TrendMaxOrder(kind)))
             return;
-        if (id == kTrendElement && (v < 0 || v > 15))
-            return;
-        field = v;
+        field = stored;
         m_resetExtremes = 1;
-        UpdateTrendCaption(index);
+        if (id != kTrendOrder || m_options.orderRefreshesCaption)
+            UpdateTrendCaption(index);
         break;
     }
     case kTrendUpper:
@@ -408,8 +456,12 @@ void CPMDriftline::SetKindProperty(int kind, int id, int index, double value)
         if (colour == e->colour || colour == 0 || value < 0 || value > 0xFFFFFF)
             return;
         e->colour = colour;
-        if (chart::IWaveRow* row = RowOf(index); row && m_s.trendSlots[index].series >= 0)
+        if (chart::IWaveRow* row = RowOf(index); row && m_s.trendSlots[index].series >= 0) {
             row->SetChannelColor(m_s.trendSlots[index].series, colour);
+            if (m_options.axisInTrendColour &&
+                m_selected[m_s.trendSlots[index].screen] == m_s.trendSlots[index].series)
+                row->SetAxisColor(colour);
+        }
         RedrawAll();
         return;
     }
@@ -428,7 +480,8 @@ void CPMDriftline::SetKindProperty(int kind, int id, int index, double value)
         m_s.screenChoice = v;
         for (int n = old; n < m_s.screenCount; ++n)
             CreateTrendScreen(n);
-        RestartXRanges();
+        if (m_options.layoutRestartsX)
+            RestartXRanges();
         for (auto& slot : m_s.trendSlots)
             slot.screen = -1;
         for (int t = 0; t < kTrendCount; ++t)
@@ -438,7 +491,7 @@ void CPMDriftline::SetKindProperty(int kind, int id, int index, double value)
         return;
     }
     case kTrendTimeBase:
-        if (v == m_s.timeBase || TrendTimeSpan(v) <= 0)
+        if ((v == m_s.timeBase && !m_options.reapplyUnchanged) || TrendTimeSpan(v) <= 0)
             return;
         for (int n = 0; n < kMaxTrendScreens; ++n)
             SetTrendTimeSpan(n, v);
@@ -473,9 +526,11 @@ void CPMDriftline::SetKindProperty(int kind, int id, int index, double value)
         for (chart::IChartform* c : m_charts)
             if (c)
                 c->SetAxisFlags(m_s.scaleValues, 1);
+        if (m_options.redrawEveryChange)
+            RedrawAll();
         return;
     case kTrendAutoScale:
-        if ((v ? 1 : 0) == m_s.autoScale)
+        if ((v ? 1 : 0) == m_s.autoScale && !m_options.reapplyUnchanged)
             return;
         m_s.autoScale = v ? 1 : 0;
         for (int t = 0; t < kTrendCount; ++t) {
@@ -521,7 +576,13 @@ void CPMDriftline::SetKindProperty(int kind, int id, int index, double value)
         RedrawAll();
         return;
     case kTrendAutoWaveform:
+        if ((v ? 1 : 0) == m_s.autoWaveform)
+            return;
         m_s.autoWaveform = v ? 1 : 0;
+        if (m_options.labelModeProperty)
+            for (chart::IWaveRow* row : m_rows)
+                if (chart::ILabelManager* labels = row ? row->GetLabelManager() : nullptr)
+                    labels->SetAddMode(LabelMode());
         return;
     case kTrendRebuild:
         for (chart::IWaveRow* row : m_rows)
@@ -617,6 +678,10 @@ void CPMDriftline::RemoveAllTrendSeries()
 {
     for (int t = kTrendCount - 1; t >= 0; --t)
         RemoveTrendSeries(t);
+    if (m_options.clearLabelsWithSeries)
+        for (chart::IWaveRow* row : m_rows)
+            if (chart::ILabelManager* labels = row ? row->GetLabelManager() : nullptr)
+                labels->RemoveAllLabels();
 }
 
 void CPMDriftline::ShowAllTrendSeries()
@@ -724,7 +789,7 @@ void CPMDriftline::UpdateTrendCaption(int index)
     if (!row || m_s.trendSlots[index].series < 0 || !entries)
         return;
     const OfflineTrendEntry& e = (*entries)[index];
-    const std::wstring& unit = m_units[index];
+    const std::wstring unit = TrendUnit(index);
     std::wstring text =
         L"T" + std::to_wstring(index + 1) + L" " + ItemText(index) + ElementText(index) + OrderText(index);
     if (m_s.autoScale && e.smallest == kNoSmallest) {
@@ -767,11 +832,13 @@ bool CPMDriftline::SelectTrendSeries(int screen, int handle)
         if (m_s.trendSlots[t].screen != screen || m_s.trendSlots[t].series != handle || handle < 0)
             continue;
         m_selected[screen] = handle;
-        row->SetUnit(m_units[t].c_str());
+        row->SetUnit(TrendUnit(t).c_str());
         const std::wstring title =
             entries ? L"T" + std::to_wstring(t + 1) + L"  " + ItemText(t) + ElementText(t) + OrderText(t)
                     : std::wstring();
         row->SetTitle(title.c_str());
+        if (m_options.axisInTrendColour && entries)
+            row->SetAxisColor((*entries)[t].colour);
         row->SetChannelSelected(handle, 1);
         return true;
     }
@@ -780,6 +847,8 @@ bool CPMDriftline::SelectTrendSeries(int screen, int handle)
     if (m_selected[screen] >= 0 && row->HasChannel(m_selected[screen]))
         row->SetChannelSelected(m_selected[screen], 0);
     m_selected[screen] = 0;
+    if (m_options.axisInTrendColour)
+        row->SetAxisColor(0xFFFFFF);
     return false;
 }
 
@@ -787,7 +856,7 @@ bool CPMDriftline::FindTrendUnit(int handle, int screen, std::wstring& unit) con
 {
     for (int t = 0; t < kTrendCount; ++t) {
         if (m_s.trendSlots[t].screen == screen && m_s.trendSlots[t].series == handle && handle >= 0) {
-            unit = m_units[t];
+            unit = TrendUnit(t);
             return true;
         }
     }
@@ -824,6 +893,14 @@ void CPMDriftline::AddTrendPoints(const std::vector<TrendPoint>& points,
         chart::IWaveRow* row = RowOf(p.trend);
         if (slot.series < 0 || !row)
             continue;
+        if (std::isnan(p.y)) {
+            // A frame without a value breaks the line: the last point is repeated as the end of its run.
+            const int n = row->GetSampleCount(slot.series);
+            double x = 0, y = 0;
+            if (n > 0 && row->GetSample(slot.series, static_cast<unsigned>(n - 1), &x, &y))
+                row->AddSample(slot.series, y, x, false, false);
+            continue;
+        }
         OfflineTrendEntry& e = (*entries)[p.trend];
         if (p.y > e.largest)
             e.largest = p.y;
@@ -831,6 +908,8 @@ void CPMDriftline::AddTrendPoints(const std::vector<TrendPoint>& points,
             e.smallest = p.y;
         row->AddSample(slot.series, p.y, p.x, true, false);
     }
+    if (m_options.redrawEveryChange)
+        RedrawAll();
 }
 
 bool CPMDriftline::PlanTrendRun(TrendRunPlan& plan) const

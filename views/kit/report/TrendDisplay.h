@@ -7,7 +7,9 @@
 // newest first), the captions and cursor labels, and the analysis run, whose worker hands its points to
 // the user-interface thread in batches: only that thread touches a row. A report whose recordings hold
 // more kinds of data (the QW750's) derives from it and answers the kinds, their entries, item tables,
-// caption texts and the run through the protected hooks; the bookkeeping stays this class's.
+// caption texts and the run through the protected hooks; the bookkeeping stays this class's. The
+// power-meter report's trend stands on it too: its own item table, units and element choices through the
+// same hooks, and what it draws and redraws differently through TrendModelOptions.
 
 #include "chart/ILabelManager.h"
 #include "views/kit/report/core/MultiFileReader.h"
@@ -92,6 +94,29 @@ private:
     int m_screen = 0;
 };
 
+// Where the report views' trends differ in behaviour rather than in their tables and texts. The defaults
+// are the numeric report view's.
+struct TrendModelOptions {
+    // Property 18 chooses what a click on a screen adds: a series' channel label (with the frame lines of
+    // TrendFrameLines) when set, a dot label when clear. Without this the property is only kept.
+    bool labelModeProperty = false;
+    // The y axis draws in the colour of the trend it names, white when it names none.
+    bool axisInTrendColour = false;
+    // Every screen redraws after each edit of a trend, of the scale values and after each batch of a run's
+    // points (the curves grow while the run goes); otherwise only where a series was added or restyled.
+    bool redrawEveryChange = false;
+    // The time base and auto scale apply again when chosen unchanged: the time base chosen again brings
+    // back its span after a run set the recording's.
+    bool reapplyUnchanged = false;
+    // A new screen count moves every screen's x span to start at 0.
+    bool layoutRestartsX = true;
+    // An order edit refreshes the trend's caption; otherwise the caption keeps its text until the next
+    // refresh (an item or element edit, or the run).
+    bool orderRefreshesCaption = true;
+    // Removing every series clears each screen's labels too.
+    bool clearLabelsWithSeries = false;
+};
+
 // What a run needs of the bound recording: its frame count, the seconds each frame advances the trend,
 // whether the closing report waits for the dialog, and the walk itself.
 struct TrendRunPlan {
@@ -160,10 +185,15 @@ public:
     const std::wstring& Unit(int index) const { return m_units[index]; }
     const std::string& SettingsPath() const { return m_path; }
     const QwInfo* Info() const { return m_info; }
+    chart::ILabelEventListener* Listener(int screen) { return &m_listeners[screen]; }
+    // The two lines a channel label adds below its value for the frame at x (the frame's number and
+    // time); false where the report has none.
+    virtual bool TrendFrameLines(double /*x*/, std::array<std::wstring, 2>& /*lines*/) const { return false; }
 
 protected:
     // settingsPath empty: the deriving report keeps its own file, loaded into settings and saved by it.
-    CPMDriftline(std::string settingsPath, const OfflineTrendSettings& settings);
+    CPMDriftline(std::string settingsPath, const OfflineTrendSettings& settings,
+                 const TrendModelOptions& options = {});
 
     // The entries of a data kind; null for a kind without trends.
     virtual const std::array<OfflineTrendEntry, kTrendCount>* EntriesOf(int kind) const;
@@ -174,6 +204,15 @@ protected:
     virtual std::wstring ElementText(int index) const;
     virtual std::wstring ItemText(int index) const;
     virtual std::wstring OrderText(int index) const;
+    // The unit of a trend's values in captions, titles and labels (the run's, unless the report's items
+    // fix it).
+    virtual std::wstring TrendUnit(int index) const { return m_units[index]; }
+    // Property 2 as the trend list reads and writes it: the list's choice of a stored element, and the
+    // stored element of a choice (false: the choice is refused).
+    virtual int ElementChoice(int element) const { return element; }
+    virtual bool ElementOfChoice(int choice, int& element) const;
+    // A new screen's colours and axis bands, after its row has been added (row may be null).
+    virtual void StyleTrendScreen(chart::IChartform& chart, chart::IWaveRow* row);
     // The caption's tail while auto scale is on and no point has been seen.
     virtual std::wstring NoPointCaption() const { return L" min:--- max:---"; }
     // Extremes closer than this count as equal when the y range is fitted.
@@ -181,6 +220,7 @@ protected:
     // False without a recording to walk.
     virtual bool PlanTrendRun(TrendRunPlan& plan) const;
     OfflineTrendSettings& MutableSettings() { return m_s; }
+    void RedrawAll();
 
 private:
     TrendUnits m_trendUnits = TrendUnits::Base;
@@ -188,13 +228,14 @@ private:
     chart::IWaveRow* RowOf(int index) const;
     void SetKindProperty(int kind, int id, int index, double value);
     void ApplyGrid(int screen);
-    void RedrawAll();
+    int LabelMode() const;
     void RestartXRanges();
     void HideSeries(int index);
     void UnlinkSlot(int index);
 
     std::string m_path;
     OfflineTrendSettings m_s;
+    TrendModelOptions m_options;
     std::function<QWidget*(int)> m_panes;
     std::function<void(uint32_t)> m_frameObserver;
     std::array<chart::IChartform*, kMaxTrendScreens> m_charts{};

@@ -112,7 +112,7 @@ void TrendRowsList::FillScreenRows(int screens, const std::function<int(int)>& s
 }
 
 CTrendCfgList::CTrendCfgList(QWidget* parent)
-    : TrendRowsList(parent, QStringLiteral("4047"), QStringLiteral("谐波次数"), Qt::AlignCenter)
+    : TrendModelList(parent, QStringLiteral("4047"), QStringLiteral("谐波次数"), Qt::AlignCenter)
 {
 }
 
@@ -195,7 +195,7 @@ void CTrendCfgList::FillElementCombo(int trend, bool withGroups)
     combo->ShowComboButton();
 }
 
-void CTrendCfgList::FillScreenCombos(int screens)
+void TrendModelList::FillScreenCombos(int screens)
 {
     if (!m_model)
         return;
@@ -205,7 +205,7 @@ void CTrendCfgList::FillScreenCombos(int screens)
         [this](int trend, int screen) { m_model->SetTrendProperty(kTrendScreen, trend, screen); });
 }
 
-void CTrendCfgList::OnCheckChanged(const ItemChangeInfo& info)
+void TrendModelList::OnCheckChanged(const ItemChangeInfo& info)
 {
     if (!m_model)
         return;
@@ -220,20 +220,25 @@ void CTrendCfgList::OnCheckChanged(const ItemChangeInfo& info)
     Populate();
 }
 
-void CTrendCfgList::OnColorChanged(const ItemChangeInfo& info)
+void TrendModelList::OnColorChanged(const ItemChangeInfo& info)
 {
     if (m_model && info.kind == kColourChange)
         m_model->SetTrendProperty(kTrendColour, info.row, static_cast<uint32_t>(info.value) & 0xFFFFFF);
 }
 
-void CTrendCfgList::OnComboChanged(const ItemChangeInfo& info)
+void CTrendCfgList::OnItemChanged(int trend, int item)
+{
+    FillOrderCombo(trend);
+    m_model->SetTrendProperty(kTrendItem, trend, item);
+}
+
+void TrendModelList::OnComboChanged(const ItemChangeInfo& info)
 {
     if (!m_model || info.row < 0 || info.row >= kTrendCount)
         return;
     switch (info.kind) {
     case kItemChange:
-        FillOrderCombo(info.row);
-        m_model->SetTrendProperty(kTrendItem, info.row, info.value);
+        OnItemChanged(info.row, info.value);
         break;
     case kElementChange:
         m_model->SetTrendProperty(kTrendElement, info.row, info.value);

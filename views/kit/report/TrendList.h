@@ -59,27 +59,41 @@ protected:
     std::array<Row, 16> m_rows{};
 };
 
-class CTrendCfgList final : public TrendRowsList,
-                            public compat::ui::ICheckChangedNotify,
-                            public compat::ui::IColorChangedNotify,
-                            public compat::ui::IComboChangedNotify {
+// A trend item list over a report view's trend model: the check, colour, element, order and screen edits
+// go to the model's properties as they come; an item edit and what the cells offer are each list's own.
+class TrendModelList : public TrendRowsList,
+                       public compat::ui::ICheckChangedNotify,
+                       public compat::ui::IColorChangedNotify,
+                       public compat::ui::IComboChangedNotify {
 public:
-    explicit CTrendCfgList(QWidget* parent);
-
     void SetTrendModel(CPMDriftline* model) { m_model = model; }
-    // Rebuilds every row for data kind 1 (normal) or 2 (IEC harmonic).
-    void LoadTrendItems(int kind);
+    // The screen choices of every row; a trend on a screen that is not there goes to its index mod screens.
     void FillScreenCombos(int screens);
 
     void OnCheckChanged(const compat::ui::ItemChangeInfo& info) override;
     void OnColorChanged(const compat::ui::ItemChangeInfo& info) override;
     void OnComboChanged(const compat::ui::ItemChangeInfo& info) override;
 
+protected:
+    using TrendRowsList::TrendRowsList;
+    // An item chosen in a trend's row: the row's other cells follow and the model takes the item.
+    virtual void OnItemChanged(int trend, int item) = 0;
+
+    CPMDriftline* m_model = nullptr;
+};
+
+class CTrendCfgList final : public TrendModelList {
+public:
+    explicit CTrendCfgList(QWidget* parent);
+
+    // Rebuilds every row for data kind 1 (normal) or 2 (IEC harmonic).
+    void LoadTrendItems(int kind);
+
 private:
+    void OnItemChanged(int trend, int item) override;
     void FillOrderCombo(int trend);
     void FillElementCombo(int trend, bool withGroups);
 
-    CPMDriftline* m_model = nullptr;
     int m_kind = 0;
 };
 

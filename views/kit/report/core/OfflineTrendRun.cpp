@@ -166,7 +166,7 @@ bool RunTrendAnalysis(QW_multi_file_reader& reader, const std::vector<TrendRunEn
 
     // Per trend: the factor of its first point's prefix, 0 until that point (TrendUnits::FirstPrefix).
     std::array<double, kTrendCount> divisors{};
-    std::vector<TrendPoint> batch;
+    TrendBatches batches(sink, units);
     double time = 0;
     bool finished = true;
     for (uint32_t n = 0; n < count; ++n) {
@@ -200,29 +200,45 @@ bool RunTrendAnalysis(QW_multi_file_reader& reader, const std::vector<TrendRunEn
                     }
                     value /= factor;
                 }
-                batch.push_back({entry.trend, value, time});
+                batches.Add({entry.trend, value, time});
             }
         } else if (frame && kind == 2) {
             for (const TrendRunEntry& entry : entries) {
                 double value = 0;
                 if (ReadIecTrendValue(frame->ex, entry.element, entry.item, entry.order, value))
-                    batch.push_back({entry.trend, value, time});
+                    batches.Add({entry.trend, value, time});
             }
         }
         if (frame)
             time += step;
-        sink.Frame();
-        if ((n + 1) % kTrendBatchFrames == 0 && !batch.empty()) {
-            sink.Points(std::move(batch), units);
-            batch = {};
-        }
+        batches.FrameDone(n);
     }
-    sink.Points(std::move(batch), units);
+    batches.HandRest();
     reader.Rewind();
+    return batches.End(finished);
+}
+
+void TrendBatches::FrameDone(uint32_t n)
+{
+    m_sink.Frame();
+    if ((n + 1) % kTrendBatchFrames == 0 && !m_points.empty()) {
+        m_sink.Points(std::move(m_points), m_units);
+        m_points = {};
+    }
+}
+
+void TrendBatches::HandRest()
+{
+    m_sink.Points(std::move(m_points), m_units);
+    m_points = {};
+}
+
+bool TrendBatches::End(bool finished)
+{
     if (finished)
-        sink.Finished();
+        m_sink.Finished();
     else
-        sink.Stopped();
+        m_sink.Stopped();
     return finished;
 }
 

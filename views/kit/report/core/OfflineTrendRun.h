@@ -92,6 +92,29 @@ public:
 // Frames per batch of points handed to the sink.
 constexpr uint32_t kTrendBatchFrames = 200;
 
+// A run's points on their way to its sink: Frame after every frame, the points gathered so far after every
+// kTrendBatchFrames frames (nothing while there are none), the rest before the end, then Finished or
+// Stopped. units is the run's, read at each hand-over.
+class ORVIX_EXPORT TrendBatches {
+public:
+    TrendBatches(TrendRunSink& sink, const std::array<std::wstring, kTrendCount>& units)
+        : m_sink(sink), m_units(units)
+    {
+    }
+    void Add(const TrendPoint& point) { m_points.push_back(point); }
+    // After frame n (0 for the first).
+    void FrameDone(uint32_t n);
+    // The points not handed over yet.
+    void HandRest();
+    // Finished or Stopped; returns finished.
+    bool End(bool finished);
+
+private:
+    TrendRunSink& m_sink;
+    const std::array<std::wstring, kTrendCount>& m_units;
+    std::vector<TrendPoint> m_points;
+};
+
 // Walks every frame of the reader from the first (rewinding before and after) and gives each entry one
 // point per frame at which its value is valid; a frame the reader cannot deliver gives no point and does
 // not advance the time, a value that is not valid leaves a gap of one frame. Stops before the next frame

@@ -343,6 +343,42 @@ TEST(OfflineTrend, FourScreensAndBackPutEveryTrendOnScreenOneAndKeepTheSpans)
     EXPECT_EQ(EncodeOfflineTrendSettings(rig.model->Settings()), before);
 }
 
+// A report that sets the model's options (the power meter's trend does).
+class OptionedDriftline final : public CPMDriftline {
+public:
+    OptionedDriftline(const std::string& settings, const TrendModelOptions& options)
+        : CPMDriftline(std::string(), LoadOfflineTrendSettings(settings), options)
+    {
+    }
+};
+
+// The same run with the numeric report view's defaults and with the options on: the y axis of a screen in
+// the colour of the trend it names (white once it names none), the time base chosen again bringing back
+// its span after the run set the recording's.
+TEST(OfflineTrend, TheModelsOptionsChangeOnlyWhatTheyName)
+{
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "options" : "defaults");
+        Rig rig("--frames 12 --interval-ms 1000");
+        TrendModelOptions options;
+        options.axisInTrendColour = on;
+        options.reapplyUnchanged = on;
+        rig.model = std::make_unique<OptionedDriftline>(rig.settings, options);
+        rig.model->SetPaneProvider([&rig](int n) { return rig.area.panes[static_cast<size_t>(n)]; });
+        rig.model->CreateDriftlinePanes();
+        rig.model->BindTrendSource(rig.reader.get());
+        const COLORREF unnamed = rig.model->Row(0)->GetAxisColor();
+        ASSERT_TRUE(rig.model->Start(nullptr));
+        EXPECT_EQ(rig.model->Title(0), L"T1  Urms1");
+        EXPECT_EQ(rig.model->Row(0)->GetAxisColor(), on ? 0x0000FFu : unnamed);
+        rig.model->SelectTrendSeries(0, -1);
+        EXPECT_EQ(rig.model->Row(0)->GetAxisColor(), on ? 0xFFFFFFu : unnamed);
+        EXPECT_EQ(rig.XRange(0), std::make_pair(0.0, 17.0));
+        rig.model->SetTrendProperty(kTrendTimeBase, 0, rig.model->Settings().timeBase);
+        EXPECT_EQ(rig.XRange(0), std::make_pair(0.0, on ? 150.0 : 17.0));
+    }
+}
+
 TEST(OfflineTrend, MovingOneTrendToAnotherScreenKeepsTheOthersPoints)
 {
     Rig rig("--frames 5");
