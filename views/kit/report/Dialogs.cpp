@@ -7,6 +7,7 @@
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/QtWindow.h"
 #include "views/kit/progress/ProgressRun.h"
+#include "views/kit/report/ProgressFace.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QMetaObject>
 #include <QPixmap>
-#include <QTimer>
 
 namespace tabulon {
 
@@ -132,19 +132,12 @@ CAnalysisProg::CAnalysisProg(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("4003"));
     setWindowTitle(QStringLiteral("正在分析中..."));
     setFixedSize(474, 128);
-    auto* done = new QLabel(QStringLiteral("已完成："), this);
-    done->setGeometry(22, 21, 60, 14);
-    m_percent = new QLabel(QStringLiteral("0%"), this);
-    m_percent->setObjectName(QStringLiteral("4037"));
-    m_percent->setGeometry(84, 20, 90, 14);
-    m_bar = new QProgressBar(this);
-    m_bar->setObjectName(QStringLiteral("4036"));
-    m_bar->setGeometry(22, 46, 429, 22);
-    m_bar->setTextVisible(false);
-    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("2"));
-    cancel->setGeometry(322, 96, 75, 23);
-    connect(cancel, &QPushButton::clicked, this, &CAnalysisProg::reject);
+    const ProgressFace face =
+        MakeProgressFace(*this, {QStringLiteral("已完成："), QRect(22, 21, 60, 14), QStringLiteral("4037"),
+                                 QRect(84, 20, 90, 14), QStringLiteral("4036"), QRect(22, 46, 429, 22),
+                                 QRect(322, 96, 75, 23)});
+    m_percent = face.percent;
+    m_bar = face.bar;
     m_window = std::make_unique<winmsg::QtWindow>(
         [this](winmsg::UINT message, winmsg::WPARAM wParam, winmsg::LPARAM) -> winmsg::LRESULT {
             switch (message) {
@@ -192,11 +185,7 @@ int CAnalysisProg::exec()
     m_bar->setRange(0, 1);
     m_bar->setValue(0);
     m_percent->setText(QStringLiteral("0%"));
-    // The worker starts once the dialog runs, so that its first report finds the dialog up.
-    QTimer::singleShot(0, this, [this]() {
-        if (m_start)
-            m_start();
-    });
+    StartWhenShown(*this, m_start);
     return QDialog::exec();
 }
 
@@ -222,8 +211,7 @@ void CAnalysisProg::Step(int steps)
 
 QString CAnalysisProg::PercentText() const
 {
-    const double share = m_total > 0 ? static_cast<double>(m_bar->value()) / m_total * 100.0 : 0.0;
-    return QString::asprintf("%.2f", share) + QStringLiteral("%");
+    return ProgressPercentText(m_bar->value(), m_total);
 }
 
 void CAnalysisProg::Finished()
@@ -303,20 +291,13 @@ CNumericProgress::CNumericProgress(std::shared_ptr<const FrameTableContent> cont
     setObjectName(QStringLiteral("4022"));
     setWindowTitle(QStringLiteral("正在生成中..."));
     setFixedSize(474, 125);
-    m_doneLabel = new QLabel(QStringLiteral("已完成:"), this);
-    m_doneLabel->setGeometry(22, 21, 44, 14);
-    m_percent = new QLabel(QStringLiteral("0%"), this);
-    m_percent->setObjectName(QStringLiteral("4025"));
-    m_percent->setGeometry(69, 20, 47, 14);
-    m_bar = new QProgressBar(this);
-    m_bar->setObjectName(QStringLiteral("4024"));
-    m_bar->setGeometry(22, 39, 428, 23);
-    m_bar->setTextVisible(false);
+    const ProgressFace face = MakeProgressFace(*this, ExportProgressLayout());
+    m_doneLabel = face.done;
+    m_percent = face.percent;
+    m_bar = face.bar;
+    m_cancelButton = face.cancel;
     m_bar->setRange(0, std::max(m_total, 1));
     m_bar->setValue(0);
-    m_cancelButton = new QPushButton(QStringLiteral("取消(&C)"), this);
-    m_cancelButton->setObjectName(QStringLiteral("2"));
-    m_cancelButton->setGeometry(324, 81, 75, 23);
     m_doneButton = new QPushButton(QStringLiteral("完成(&D)"), this);
     m_doneButton->setObjectName(QStringLiteral("1"));
     m_doneButton->setGeometry(144, 81, 75, 23);
@@ -325,7 +306,6 @@ CNumericProgress::CNumericProgress(std::shared_ptr<const FrameTableContent> cont
     m_openButton->setObjectName(QStringLiteral("4026"));
     m_openButton->setGeometry(272, 81, 75, 23);
     m_openButton->hide();
-    connect(m_cancelButton, &QPushButton::clicked, this, &CNumericProgress::reject);
     connect(m_doneButton, &QPushButton::clicked, this, &CNumericProgress::accept);
     connect(m_openButton, &QPushButton::clicked, this, [this]() {
         // Closed as done whether or not the desktop could open the file.
@@ -378,8 +358,7 @@ void CNumericProgress::reject()
 
 QString CNumericProgress::PercentText() const
 {
-    const double share = m_total > 0 ? static_cast<double>(m_bar->value()) / m_total * 100.0 : 0.0;
-    return QString::asprintf("%.2f", share) + QStringLiteral("%");
+    return ProgressPercentText(m_bar->value(), m_total);
 }
 
 void CNumericProgress::Step()

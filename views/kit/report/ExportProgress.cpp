@@ -1,11 +1,11 @@
 #include "views/kit/report/ExportProgress.h"
 
 #include "compat/winmsg/WinMsg.h"
+#include "views/kit/report/ProgressFace.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 
 namespace tabulon {
 
@@ -14,31 +14,22 @@ CExportProgress::CExportProgress(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("4022"));
     setWindowTitle(QStringLiteral("正在生成中..."));
     setFixedSize(474, 125);
-    auto* done = new QLabel(QStringLiteral("已完成:"), this);
-    done->setGeometry(22, 21, 44, 14);
-    m_percent = new QLabel(QStringLiteral("0%"), this);
-    m_percent->setObjectName(QStringLiteral("4025"));
-    m_percent->setGeometry(69, 20, 47, 14);
-    m_bar = new QProgressBar(this);
-    m_bar->setObjectName(QStringLiteral("4024"));
-    m_bar->setGeometry(22, 39, 428, 23);
-    m_bar->setTextVisible(false);
+    const ProgressFace face = MakeProgressFace(*this, ExportProgressLayout());
+    m_percent = face.percent;
+    m_bar = face.bar;
+    m_cancelButton = face.cancel;
     m_bar->setRange(0, m_total);
     m_bar->setValue(0);
     m_failure = new QLabel(this);
     m_failure->setObjectName(QStringLiteral("failure"));
     m_failure->setGeometry(22, 62, 428, 16);
     m_failure->hide();
-    m_cancelButton = new QPushButton(QStringLiteral("取消(&C)"), this);
-    m_cancelButton->setObjectName(QStringLiteral("2"));
-    m_cancelButton->setGeometry(324, 81, 75, 23);
     m_doneButton = new QPushButton(QStringLiteral("完成(&D)"), this);
     m_doneButton->setObjectName(QStringLiteral("1"));
     m_doneButton->setGeometry(144, 81, 75, 23);
     m_openButton = new QPushButton(QStringLiteral("打开报表(&O)"), this);
     m_openButton->setObjectName(QStringLiteral("4026"));
     m_openButton->setGeometry(272, 81, 75, 23);
-    connect(m_cancelButton, &QPushButton::clicked, this, &CExportProgress::reject);
     connect(m_doneButton, &QPushButton::clicked, this, &CExportProgress::accept);
     connect(m_openButton, &QPushButton::clicked, this, [this]() {
         // Closed as done whether or not the document could be shown.
@@ -69,11 +60,7 @@ int CExportProgress::exec()
     m_percent->setText(QStringLiteral("0%"));
     m_finished = false;
     m_failed = false;
-    // The worker starts once the dialog runs, so that its first report finds the dialog up.
-    QTimer::singleShot(0, this, [this]() {
-        if (m_start)
-            m_start();
-    });
+    StartWhenShown(*this, m_start);
     return QDialog::exec();
 }
 
@@ -102,8 +89,7 @@ void CExportProgress::Reset(int total)
 
 QString CExportProgress::PercentText() const
 {
-    return QString::asprintf("%.2f", static_cast<double>(m_bar->value()) / m_total * 100.0) +
-           QStringLiteral("%");
+    return ProgressPercentText(m_bar->value(), m_total);
 }
 
 void CExportProgress::Step()
