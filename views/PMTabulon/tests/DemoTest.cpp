@@ -7,6 +7,7 @@
 #include "base/ProgramFolder.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/DemoProgram.h"
+#include "views/kit/report/tests/ReportDemo.h"
 
 #include <gtest/gtest.h>
 
@@ -25,28 +26,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct RunFolder {
-    explicit RunFolder(const std::string& name) : root(fs::path(std::getenv("ORVIX_DATA_DIR")) / name)
+struct RunFolder : tabulon_tests::DemoFolder {
+    explicit RunFolder(const std::string& name) : DemoFolder(name)
     {
-        fs::create_directories(root / "run");
-        fs::permissions(root / "run", fs::perms::owner_all);
-        fs::create_directories(root / "Config" / "Current");
-        std::ifstream shipped(Utility::GetProgramFolder() + "/Config/Current/pm_display.xml");
-        std::stringstream text;
-        text << shipped.rdbuf();
-        std::string xml = text.str();
-        const std::string from = "U1:true:0.0000:0.0000:V:false:U";
-        const size_t at = xml.find(from);
-        EXPECT_NE(at, std::string::npos);
-        if (at != std::string::npos)
-            xml.replace(at, from.size(), "U1:true:210.2500:211.7500:V:true:U");
-        std::ofstream(root / "Config" / "Current" / "pm_display.xml") << xml;
+        StoreConfiguration("Config/Current/pm_display.xml", "pm_display.xml",
+                           "U1:true:0.0000:0.0000:V:false:U", "U1:true:210.2500:211.7500:V:true:U");
         const std::string command = std::string("/usr/bin/python3 ") + PM_RECORDING_SCRIPT + " --out '" +
                                     (root / "rec").string() + "' --segments 2 --frames 5";
         EXPECT_EQ(std::system(command.c_str()), 0);
     }
     std::string file(const std::string& name) const { return (root / "rec" / name).string(); }
-    fs::path root;
 };
 
 std::string RunDemo(const support::XServer& x, const RunFolder& folder, std::vector<std::string> extra)
@@ -61,17 +50,7 @@ std::string RunDemo(const support::XServer& x, const RunFolder& folder, std::vec
 // The first cells (frame numbers) of the dumped table's rows.
 std::vector<std::string> DumpedFrames(const std::string& out)
 {
-    std::vector<std::string> frames;
-    const size_t begin = out.find("dump 4038\n");
-    if (begin == std::string::npos)
-        return frames;
-    std::istringstream lines(out.substr(begin));
-    std::string line;
-    std::getline(lines, line); // "dump 4038"
-    std::getline(lines, line); // the header
-    while (std::getline(lines, line) && line != "dump end")
-        frames.push_back(line.substr(0, line.find('\t')));
-    return frames;
+    return tabulon_tests::DumpedFirstCells(out, "4038");
 }
 
 using Frames = std::vector<std::string>;
@@ -81,10 +60,7 @@ TEST(PMTabulonDemo, AnalysedRecordingWithARedCellInTheScreenshot)
     support::XServer x;
     ASSERT_FALSE(x.display().empty());
     RunFolder folder("shot");
-    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
-    fs::create_directories(shots);
-    const fs::path shot = shots / "pm-report.png";
-    fs::remove(shot);
+    const fs::path shot = tabulon_tests::FreshScreenshot("pm-report.png");
     const std::string out =
         RunDemo(x, folder,
                 {"--import", folder.file("PM_CSV_Data_2.csv") + "," + folder.file("PM_CSV_Data_1.csv"),
@@ -96,14 +72,7 @@ TEST(PMTabulonDemo, AnalysedRecordingWithARedCellInTheScreenshot)
     QImage image(QString::fromStdString(shot.string()));
     ASSERT_FALSE(image.isNull());
     // Red text in the table (below the ribbon, in the left pane): the abnormal frames' numbers and cells.
-    int red = 0;
-    for (int y = 100; y < image.height(); ++y)
-        for (int x0 = 0; x0 < image.width() * 7 / 10; ++x0) {
-            const QColor c = image.pixelColor(x0, y);
-            if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
-                ++red;
-        }
-    EXPECT_GT(red, 50);
+    EXPECT_GT(tabulon_tests::RedPixels(image, 100, image.width() * 7 / 10, 80), 50);
 }
 
 // A dump without --seconds: the demo writes it once the commands are done and ends by itself.
@@ -129,24 +98,14 @@ TEST(PMTabulonDemo, TheTrendDrawsTrendOneInRed)
     support::XServer x;
     ASSERT_FALSE(x.display().empty());
     RunFolder folder("trend");
-    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
-    fs::create_directories(shots);
-    const fs::path shot = shots / "pm-trend.png";
-    fs::remove(shot);
+    const fs::path shot = tabulon_tests::FreshScreenshot("pm-trend.png");
     RunDemo(x, folder,
             {"--import", folder.file("PM_CSV_Data_1.csv") + "," + folder.file("PM_CSV_Data_2.csv"),
              "--command", "202", "--command", "302", "--seconds", "1", "--screenshot", shot.string()});
     QImage image(QString::fromStdString(shot.string()));
     ASSERT_FALSE(image.isNull());
     // Pure red in the left pane, below the ribbon: the trace of trend 1 and its caption.
-    int red = 0;
-    for (int y = 100; y < image.height(); ++y)
-        for (int x0 = 0; x0 < image.width() * 7 / 10; ++x0) {
-            const QColor c = image.pixelColor(x0, y);
-            if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
-                ++red;
-        }
-    EXPECT_GE(red, 200);
+    EXPECT_GE(tabulon_tests::RedPixels(image, 100, image.width() * 7 / 10, 60), 200);
 }
 
 TEST(PMTabulonDemo, FiltersListAbnormalOrNormalFramesUnderTheirNumbers)

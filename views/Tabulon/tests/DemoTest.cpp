@@ -4,6 +4,7 @@
 // to the build folder's screenshots/report-table.png. The stored configuration limits Urms1 to 260 V.
 #include "base/ProgramFolder.h"
 #include "tests/support/XServer.h"
+#include "views/kit/report/tests/ReportDemo.h"
 
 #include <gtest/gtest.h>
 
@@ -25,28 +26,17 @@ using namespace std::chrono_literals;
 namespace {
 
 // A data folder of its own for one run: the recording and the stored configuration.
-struct RunFolder {
-    explicit RunFolder(const std::string& name) : root(fs::path(std::getenv("ORVIX_DATA_DIR")) / name)
+struct RunFolder : tabulon_tests::DemoFolder {
+    explicit RunFolder(const std::string& name) : DemoFolder(name)
     {
-        fs::create_directories(root / "run");
-        fs::permissions(root / "run", fs::perms::owner_all);
-        fs::create_directories(root / "Config" / "Current");
-        std::ifstream shipped(Utility::GetProgramFolder() + "/Config/Default/display.xml");
-        std::stringstream text;
-        text << shipped.rdbuf();
-        std::string xml = text.str();
-        const std::string from = "Urms1:true:0.0000:0.0000:----:false:false";
-        const size_t at = xml.find(from);
-        EXPECT_NE(at, std::string::npos);
-        if (at != std::string::npos)
-            xml.replace(at, from.size(), "Urms1:true:0.0000:260.0000:----:true:false");
-        std::ofstream(root / "Config" / "Current" / "display.xml") << xml;
+        StoreConfiguration("Config/Default/display.xml", "display.xml",
+                           "Urms1:true:0.0000:0.0000:----:false:false",
+                           "Urms1:true:0.0000:260.0000:----:true:false");
         const std::string command = std::string("/usr/bin/python3 ") + TABULON_RECORDING_SCRIPT + " " +
                                     (root / "rec").string() + " --files 2 --frames 10 2>/dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0);
     }
     std::string file(const std::string& name) const { return (root / name).string(); }
-    fs::path root;
 };
 
 std::string RunDemo(const support::XServer& x, const RunFolder& folder, std::vector<std::string> extra)
@@ -89,14 +79,20 @@ size_t Count(const std::string& text, const std::string& what)
 // The first cells of the dumped rows.
 std::vector<std::string> DumpedFrames(const std::string& out)
 {
-    std::vector<std::string> frames;
-    std::istringstream lines(out.substr(out.find("dump FrameTable")));
-    std::string line;
-    std::getline(lines, line); // dump FrameTable
-    std::getline(lines, line); // header
-    while (std::getline(lines, line) && line != "dump end")
-        frames.push_back(line.substr(0, line.find('\t')));
-    return frames;
+    return tabulon_tests::DumpedFirstCells(out, "FrameTable");
+}
+
+// The fields of the trend settings file the view left in folder, as python's struct reader names them.
+std::string TrendFileFields(const RunFolder& folder)
+{
+    const fs::path settings = folder.root / "Config" / "Current" / "offline_qw_trend";
+    const std::string command = std::string("/usr/bin/python3 ") + TABULON_TREND_FILE + " read " +
+                                settings.string() + " > " + (folder.root / "fields.txt").string();
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream fields(folder.root / "fields.txt");
+    std::stringstream text;
+    text << fields.rdbuf();
+    return text.str();
 }
 
 // Frame numbers whose scripted Urms1 (200 + 10 * (k % 10)) lies above 260 V, computed apart.
@@ -130,10 +126,7 @@ TEST(TabulonDemo, HighlightedFramesInTheScreenshot)
     support::XServer x;
     ASSERT_FALSE(x.display().empty());
     RunFolder folder("highlight");
-    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
-    fs::create_directories(shots);
-    const fs::path shot = shots / "report-table.png";
-    fs::remove(shot);
+    const fs::path shot = tabulon_tests::FreshScreenshot("report-table.png");
     const std::string out = RunDemo(x, folder,
                                     {"--import", folder.file("rec2.qwd") + "," + folder.file("rec1.qwd"),
                                      "--command", "301", "--command", "402", "--command", "401", "--seconds",
@@ -144,14 +137,7 @@ TEST(TabulonDemo, HighlightedFramesInTheScreenshot)
     ASSERT_FALSE(image.isNull());
     // The frame-number cells of the abnormal frames are drawn red: the frame-number column (the view's
     // left edge, below the ribbon) holds red text.
-    int red = 0;
-    for (int y = 100; y < image.height(); ++y)
-        for (int x0 = 0; x0 < 50; ++x0) {
-            const QColor c = image.pixelColor(x0, y);
-            if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
-                ++red;
-        }
-    EXPECT_GT(red, 50);
+    EXPECT_GT(tabulon_tests::RedPixels(image, 100, 50, 80), 50);
 }
 
 TEST(TabulonDemo, DamagedFilesLeaveNoRecording)
@@ -180,10 +166,7 @@ TEST(TabulonDemo, TheListsOfALoadedRecordingAndTheWorkbookExport)
     support::XServer x;
     ASSERT_FALSE(x.display().empty());
     RunFolder folder("lists");
-    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
-    fs::create_directories(shots);
-    const fs::path shot = shots / "report-lists.png";
-    fs::remove(shot);
+    const fs::path shot = tabulon_tests::FreshScreenshot("report-lists.png");
     const std::string book = folder.file("报表.xlsx");
     const std::string out =
         RunDemo(x, folder,
@@ -212,10 +195,7 @@ TEST(TabulonDemo, TheTrendOfALoadedRecordingOnFourScreens)
     support::XServer x;
     ASSERT_FALSE(x.display().empty());
     RunFolder folder("trend");
-    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
-    fs::create_directories(shots);
-    const fs::path shot = shots / "report-trend-demo.png";
-    fs::remove(shot);
+    const fs::path shot = tabulon_tests::FreshScreenshot("report-trend-demo.png");
     const std::string out = RunDemo(x, folder,
                                     {"--import", folder.file("rec1.qwd") + "," + folder.file("rec2.qwd"),
                                      "--ribbon", "601=四分屏", "--command", "202", "--command", "302",
@@ -225,28 +205,16 @@ TEST(TabulonDemo, TheTrendOfALoadedRecordingOnFourScreens)
     QImage image(QString::fromStdString(shot.string()));
     ASSERT_FALSE(image.isNull());
     // The red trace (0x0000FF) lies in the upper quarter of the picture below the ribbon.
-    int red = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x0 = 0; x0 < image.width(); ++x0) {
-            const QColor c = image.pixelColor(x0, y);
-            if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
-                ++red;
-        }
-    EXPECT_GT(red, 100);
+    EXPECT_GT(tabulon_tests::RedPixels(image, 0, image.width(), 60), 100);
 
     const fs::path settings = folder.root / "Config" / "Current" / "offline_qw_trend";
     ASSERT_TRUE(fs::exists(settings));
     EXPECT_EQ(fs::file_size(settings), 1256u);
-    const std::string command = std::string("/usr/bin/python3 ") + TABULON_TREND_FILE + " read " +
-                                settings.string() + " > " + (folder.root / "fields.txt").string();
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream fields(folder.root / "fields.txt");
-    std::stringstream text;
-    text << fields.rdbuf();
-    EXPECT_NE(text.str().find("screenChoice=3\n"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("screenCount=4\n"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("n0.shown=1\n"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("s0.rank=0\n"), std::string::npos) << text.str();
+    const std::string fields = TrendFileFields(folder);
+    EXPECT_NE(fields.find("screenChoice=3\n"), std::string::npos) << fields;
+    EXPECT_NE(fields.find("screenCount=4\n"), std::string::npos) << fields;
+    EXPECT_NE(fields.find("n0.shown=1\n"), std::string::npos) << fields;
+    EXPECT_NE(fields.find("s0.rank=0\n"), std::string::npos) << fields;
 }
 
 // The check boxes 显示标签, 刻度值 and 自动刻度模式 clicked once each (all three start ticked): the settings
@@ -262,15 +230,9 @@ TEST(TabulonDemo, EachTrendCheckBoxClickTurnsItsSetting)
                  "--ribbon", "606=0", "--ribbon", "607=0", "--seconds", "1"});
     for (const char* id : {"605", "606", "607"})
         EXPECT_NE(out.find(std::string("ribbon ") + id + "=0 picked"), std::string::npos) << out;
-    const fs::path settings = folder.root / "Config" / "Current" / "offline_qw_trend";
-    const std::string command = std::string("/usr/bin/python3 ") + TABULON_TREND_FILE + " read " +
-                                settings.string() + " > " + (folder.root / "fields.txt").string();
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream fields(folder.root / "fields.txt");
-    std::stringstream text;
-    text << fields.rdbuf();
+    const std::string fields = TrendFileFields(folder);
     for (const char* field : {"labels=0\n", "scaleValues=0\n", "autoScale=0\n"})
-        EXPECT_NE(text.str().find(field), std::string::npos) << field << text.str();
+        EXPECT_NE(fields.find(field), std::string::npos) << field << fields;
 }
 
 } // namespace
