@@ -4,7 +4,8 @@
 // list's element and order choices of a QW45 and a QW46 recording; moving and reassigning trends between
 // screens; the channel label of a series that another trend's index would name; the settings file as
 // python's struct reads it after the view closes; the screens' colours through the colour dialog (build
-// folder's screenshots/pm-trend-colours.png).
+// folder's screenshots/pm-trend-colours.png); the y axis, the caption after an order edit and the time
+// base chosen again as the power meter has them.
 #include "views/PMTabulon/PMTabulonView.h"
 #include "views/PMTabulon/TrendCfgList.h"
 #include "views/PMTabulon/TrendModel.h"
@@ -341,6 +342,33 @@ TEST(PMTabulonTrend, TheSettingsFileAfterARunAsPythonsStructReadsIt)
     EXPECT_EQ(f["A2"], "0 1 1");
     EXPECT_EQ(f["head"], "1");
     EXPECT_EQ(f["count"], "2");
+}
+
+// The power meter's own ways on the report views' trend model: the y axis in the colour of the trend it
+// names (white once it names none), an order edit leaving the caption until the next run, and the time
+// base chosen again bringing back its span after a run set the recording's.
+TEST(PMTabulonTrend, TheAxisTheCaptionAndTheTimeBaseKeepThePowerMetersWays)
+{
+    Rig rig;
+    TrendModel& trend = rig.Trend();
+    rig.Combo(0, 3, 22);
+    ASSERT_TRUE(trend.Start(&rig.window));
+    EXPECT_EQ(QString::fromStdWString(trend.Title(0)).toStdString(), "T1  Harm_U1(1)");
+    EXPECT_EQ(trend.Row(0)->GetAxisColor(), RGB(255, 0, 0));
+    const std::wstring caption = trend.Caption(0);
+    EXPECT_NE(caption.find(L"Harm_U1(1) "), std::wstring::npos);
+    rig.Combo(0, 5, 4);
+    EXPECT_EQ(trend.Caption(0), caption);
+    ASSERT_TRUE(trend.Start(&rig.window));
+    EXPECT_NE(trend.Caption(0).find(L"Harm_U1(5) "), std::wstring::npos);
+    double lo = 0, hi = 0;
+    trend.Chart(0)->GetXRange(&lo, &hi);
+    EXPECT_EQ(hi - lo, 15.0);
+    trend.OnCommand(602, static_cast<int>(trend.GetProperty(0, kPmTimePerDiv)));
+    trend.Chart(0)->GetXRange(&lo, &hi);
+    EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(0.0, 150.0));
+    trend.SelectTrendSeries(0, -1);
+    EXPECT_EQ(trend.Row(0)->GetAxisColor(), RGB(255, 255, 255));
 }
 
 // Cancelled after 4 of 10 frames: the trends keep exactly the points of those frames, the captions their
