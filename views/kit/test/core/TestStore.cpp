@@ -25,13 +25,25 @@ std::string NameOf(const std::string& path)
 
 } // namespace
 
+std::optional<std::vector<uint8_t>> ReadFileHead(const std::string& path, size_t size)
+{
+    auto file = bytes::File::Open(path, bytes::File::Access::read);
+    if (!file)
+        return std::nullopt;
+    std::vector<uint8_t> head(size);
+    const int64_t got = file->readSomeAt(0, head);
+    if (got < 0)
+        return std::nullopt;
+    head.resize(static_cast<size_t>(got));
+    return head;
+}
+
 TestStore::TestStore(TestFileFormat format) : m_format(std::move(format)) {}
 
 StoreStatus TestStore::ReadBytes(std::span<const uint8_t> file, bool withFrames, TestData& out) const
 {
     out = TestData{};
-    if (file.size() < m_format.headerSize || Get<uint16_t>(file, kMagicAt) != m_format.magic ||
-        Get<uint32_t>(file, kHeaderSizeAt) != m_format.headerSize)
+    if (!Recognises(file))
         return StoreStatus::badHeader;
     const auto header = file.first(m_format.headerSize);
     const std::optional<uint64_t> frameSize = m_format.frameSize(header);
@@ -66,15 +78,16 @@ StoreStatus TestStore::Read(const std::string& path, TestData& out) const
 StoreStatus TestStore::ReadHeader(const std::string& path, TestData& out) const
 {
     out = TestData{};
-    auto file = bytes::File::Open(path, bytes::File::Access::read);
-    if (!file)
+    const auto head = ReadFileHead(path, m_format.headerSize);
+    if (!head)
         return StoreStatus::cannotOpen;
-    std::vector<uint8_t> head(m_format.headerSize);
-    const int64_t got = file->readSomeAt(0, head);
-    if (got < 0)
-        return StoreStatus::cannotOpen;
-    head.resize(static_cast<size_t>(got));
-    return ReadBytes(head, false, out);
+    return ReadBytes(*head, false, out);
+}
+
+bool TestStore::Recognises(std::span<const uint8_t> file) const
+{
+    return file.size() >= m_format.headerSize && Get<uint16_t>(file, kMagicAt) == m_format.magic &&
+           Get<uint32_t>(file, kHeaderSizeAt) == m_format.headerSize;
 }
 
 void TestStore::Stamp(std::span<uint8_t> header, uint32_t frames) const

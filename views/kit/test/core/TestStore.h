@@ -34,6 +34,9 @@ struct TestFileFormat {
     std::function<std::optional<uint64_t>(std::span<const uint8_t> header)> frameSize;
 };
 
+// A file's first size bytes, fewer where the file is shorter; nothing where it cannot be opened or read.
+std::optional<std::vector<uint8_t>> ReadFileHead(const std::string& path, size_t size);
+
 enum class StoreStatus {
     ok,
     cannotOpen,
@@ -70,6 +73,10 @@ public:
 
     // The header's magic, frame count and header size.
     void Stamp(std::span<uint8_t> header, uint32_t frames) const;
+
+    // Whether the file is at least a header long with this format's magic and header size: a file the store
+    // refuses as badHeader although it is recognised is refused for the test's own header fields.
+    bool Recognises(std::span<const uint8_t> file) const;
 
 private:
     TestFileFormat m_format;

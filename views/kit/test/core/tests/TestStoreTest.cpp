@@ -310,3 +310,36 @@ TEST(TestStore, TheFolderIndexListsItsSuffixInNameOrderAndKeepsWhatItCannotDelet
     EXPECT_EQ(index.Rescan(folder + "missing/"), 0);
     std::filesystem::remove_all(folder);
 }
+
+// A header the store knows by its shared fields and refuses for the test's own fields is told apart from one
+// that is not the format's at all: the tests' codecs report those two refusals differently.
+TEST(TestStore, RecognisesItsFormatApartFromTheTestsOwnFields)
+{
+    for (const Layout& l : kLayouts) {
+        SCOPED_TRACE(l.name);
+        const std::string folder = support::NewTempFolder("testkit-recognise");
+        const std::vector<uint8_t> whole = FileBytes(l.write(folder));
+        const TestStore store(l.format());
+        const size_t h = store.Format().headerSize;
+        auto damaged = [&](auto damage) {
+            std::vector<uint8_t> b = whole;
+            damage(b);
+            return b;
+        };
+        EXPECT_TRUE(store.Recognises(whole));
+        const std::vector<uint8_t> eightUnits = damaged([](auto& b) { b[2] = 8; });
+        TestData data;
+        EXPECT_EQ(store.ReadBytes(eightUnits, false, data), StoreStatus::badHeader);
+        EXPECT_TRUE(store.Recognises(eightUnits));
+        EXPECT_TRUE(store.Recognises(std::span(whole).first(h)));
+        EXPECT_FALSE(store.Recognises(std::span(whole).first(h - 1)));
+        EXPECT_FALSE(store.Recognises(damaged([](auto& b) { b[0] ^= 1; })));
+        EXPECT_FALSE(store.Recognises(damaged([&](auto& b) { b[20] ^= 4; })));
+        // The head of a file, as the folder index reads it: the header alone, or all of a shorter file.
+        EXPECT_EQ(testkit::ReadFileHead(l.write(folder), h)->size(), h);
+        WriteBytes(folder + "short", {1, 2, 3});
+        EXPECT_EQ(testkit::ReadFileHead(folder + "short", h), std::vector<uint8_t>({1, 2, 3}));
+        EXPECT_FALSE(testkit::ReadFileHead(folder + "missing", h).has_value());
+        std::filesystem::remove_all(folder);
+    }
+}
