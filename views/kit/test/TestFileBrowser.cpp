@@ -67,26 +67,29 @@ void LinkPairItem::OnClick(const compat::ui::ReportClickArgs& click)
 }
 
 TestFileBrowser::TestFileBrowser(TestFolderIndex& index, std::vector<Column> columns, std::wstring filter,
-                                 Loader load, QWidget* parent)
+                                 Loader load, QWidget* parent, BrowserLook look)
     : QWidget(parent), m_index(index), m_columns(std::move(columns)), m_filter(std::move(filter)),
-      m_load(std::move(load))
+      m_load(std::move(load)), m_look(std::move(look))
 {
-    setObjectName(QStringLiteral("6041"));
+    setObjectName(m_look.window);
+    setAutoFillBackground(m_look.fillBackground);
     m_report = new compat::ui::ReportControl(this);
-    m_report->setObjectName(QStringLiteral("6198"));
+    m_report->setObjectName(m_look.report);
     m_report->SetGridColor(RGB(162, 193, 233));
     m_report->setRootIsDecorated(false);
     m_report->setSelectionMode(QAbstractItemView::NoSelection);
-    const int w = 160;
+    const int w = m_look.initialWidth;
     m_report->AddColumn(QStringLiteral("文件名称"), w, Qt::AlignCenter);
     for (const Column& c : m_columns)
-        m_report->AddColumn(c.title, w + c.extraWidth, Qt::AlignCenter);
-    m_report->AddColumn(QStringLiteral("操作"), w - 10, Qt::AlignCenter);
-    m_report->setSortingEnabled(true);
-    m_report->sortByColumn(1, Qt::AscendingOrder);
-    connect(m_report->header(), &QHeaderView::sortIndicatorChanged, this, [this] { Colour(); });
+        m_report->AddColumn(c.title, m_look.evenShares ? w : w + c.extraWidth, Qt::AlignCenter);
+    m_report->AddColumn(QStringLiteral("操作"), m_look.evenShares ? w : w - 10, Qt::AlignCenter);
+    if (m_look.sorted) {
+        m_report->setSortingEnabled(true);
+        m_report->sortByColumn(1, Qt::AscendingOrder);
+        connect(m_report->header(), &QHeaderView::sortIndicatorChanged, this, [this] { Colour(); });
+    }
     auto* button = new QPushButton(QStringLiteral("加载其他测试"), this);
-    button->setObjectName(QStringLiteral("6199"));
+    button->setObjectName(m_look.button);
     m_button = button;
     connect(button, &QPushButton::clicked, this, [this] { LoadOther(); });
     Fill();
@@ -109,7 +112,7 @@ void TestFileBrowser::Fill()
         }));
         m_report->AddRecord(std::move(row));
     }
-    m_report->setSortingEnabled(true);
+    m_report->setSortingEnabled(m_look.sorted);
     m_report->Populate();
     Colour();
 }
@@ -118,7 +121,7 @@ void TestFileBrowser::Colour()
 {
     for (int r = 0; r < m_report->topLevelItemCount(); ++r) {
         if (auto* row = ReportRecord::FromTreeItem(m_report->topLevelItem(r)))
-            row->SetBackgroundColor(r % 2 == 1 ? RGB(227, 238, 255) : RGB(255, 255, 255));
+            row->SetBackgroundColor(r % 2 == 1 ? m_look.stripe : RGB(255, 255, 255));
     }
     m_report->viewport()->update();
 }
@@ -168,14 +171,14 @@ void TestFileBrowser::resizeEvent(QResizeEvent*)
     const QSize size = m_button->sizeHint();
     m_button->setGeometry((width() - size.width()) / 2, height() - 4 - size.height(), size.width(),
                           size.height());
-    // An even share for the name, the test's columns and the links, and one more share spread as the
-    // columns ask.
+    // An even share for the name, the test's columns and the links, and (unless every share is even) one
+    // more share spread as the columns ask.
     const int columns = static_cast<int>(m_columns.size()) + 2;
-    const int w = width() / (columns + 1);
+    const int w = width() / (m_look.evenShares ? columns : columns + 1);
     m_report->setColumnWidth(0, w);
     for (int c = 0; c < static_cast<int>(m_columns.size()); ++c)
-        m_report->setColumnWidth(c + 1, w + m_columns[c].extraWidth);
-    m_report->setColumnWidth(columns - 1, w - 10);
+        m_report->setColumnWidth(c + 1, m_look.evenShares ? w : w + m_columns[c].extraWidth);
+    m_report->setColumnWidth(columns - 1, m_look.evenShares ? w : w - 10);
 }
 
 } // namespace testkit

@@ -31,6 +31,23 @@ private:
     std::function<void(int)> m_onLink;
 };
 
+// Where one test's browser looks unlike another's.
+struct BrowserLook {
+    // The object names of the window, its report and its button.
+    QString window = QStringLiteral("6041"), report = QStringLiteral("6198"), button = QStringLiteral("6199");
+    // Rows sorted by the first column after the name (the user may sort by another), else in index order.
+    bool sorted = true;
+    // Every column before the first layout.
+    int initialWidth = 160;
+    // Every column, the links' too, one even share of the width; else the links' 10 pixels narrower, and
+    // one share more spread as the columns ask.
+    bool evenShares = false;
+    // The background of every other row.
+    COLORREF stripe = RGB(227, 238, 255);
+    // The window paints its own background.
+    bool fillBackground = false;
+};
+
 class TestFileBrowser : public QWidget {
 public:
     // A column between the file name and the links: its title, the width it takes beyond an even share
@@ -44,7 +61,7 @@ public:
 
     // filter offers the test's files in the open dialog ("IEC谐波数据 (*.ihd_3_2)").
     TestFileBrowser(TestFolderIndex& index, std::vector<Column> columns, std::wstring filter, Loader load,
-                    QWidget* parent = nullptr);
+                    QWidget* parent = nullptr, BrowserLook look = BrowserLook());
     // Refills the rows from the index, in index order.
     void Fill();
     compat::ui::ReportControl* Report() const { return m_report; }
@@ -63,6 +80,7 @@ private:
     std::vector<Column> m_columns;
     std::wstring m_filter;
     Loader m_load;
+    BrowserLook m_look;
     compat::ui::ReportControl* m_report;
     QWidget* m_button;
 };

@@ -499,3 +499,53 @@ TEST(TestFileBrowser, ListsTheFolderAndDeletesOnlyWhatTheUserConfirms)
     EXPECT_EQ(loaded.back(), "/elsewhere/c.tst");
     std::filesystem::remove_all(folder);
 }
+
+// A test's own look of the browser: its object names, rows left in index order where they are not sorted,
+// and every column one even share of the width; the default sorts by the first column after the name and
+// gives the links 10 pixels less.
+TEST(TestFileBrowser, TakesTheLookOfItsTest)
+{
+    const std::string folder = support::NewTempFolder("testkit-look");
+    for (const char* name : {"a.tst", "b.tst"})
+        std::ofstream(folder + name) << "x";
+    testkit::TestFolderIndex index{testkit::TestStore(
+        {0x4948, 8, ".tst", [](std::span<const uint8_t>) { return std::optional<uint64_t>(0); }})};
+    ASSERT_EQ(index.Rescan(folder), 2);
+    // The column sorts b before a.
+    const std::vector<testkit::TestFileBrowser::Column> columns = {
+        {QStringLiteral("次序"), 10, [](const testkit::TestFolderIndex::Entry& e) {
+             return e.name == "a.tst" ? QStringLiteral("2") : QStringLiteral("1");
+         }}};
+    testkit::BrowserLook look;
+    look.window = QStringLiteral("7001");
+    look.report = QStringLiteral("7002");
+    look.button = QStringLiteral("7003");
+    look.sorted = false;
+    look.initialWidth = 100;
+    look.evenShares = true;
+    look.fillBackground = true;
+    testkit::TestFileBrowser own(index, columns, L"测试数据 (*.tst)", nullptr, nullptr, look);
+    testkit::TestFileBrowser standard(index, columns, L"测试数据 (*.tst)", nullptr);
+    EXPECT_EQ(own.objectName(), QStringLiteral("7001"));
+    EXPECT_EQ(own.Report()->objectName(), QStringLiteral("7002"));
+    EXPECT_NE(own.findChild<QWidget*>(QStringLiteral("7003")), nullptr);
+    EXPECT_TRUE(own.autoFillBackground());
+    EXPECT_EQ(standard.objectName(), QStringLiteral("6041"));
+    EXPECT_FALSE(standard.autoFillBackground());
+    EXPECT_EQ(own.Report()->columnWidth(2), 100);
+    EXPECT_EQ(standard.Report()->columnWidth(2), 150);
+
+    EXPECT_EQ(own.Report()->topLevelItem(0)->text(0), QStringLiteral("a.tst"));
+    EXPECT_EQ(standard.Report()->topLevelItem(0)->text(0), QStringLiteral("b.tst"));
+    own.resize(600, 300);
+    standard.resize(800, 300);
+    own.show();
+    standard.show();
+    QCoreApplication::processEvents();
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(own.Report()->columnWidth(c), 200) << c;
+    EXPECT_EQ(standard.Report()->columnWidth(0), 200);
+    EXPECT_EQ(standard.Report()->columnWidth(1), 210);
+    EXPECT_EQ(standard.Report()->columnWidth(2), 190);
+    std::filesystem::remove_all(folder);
+}
