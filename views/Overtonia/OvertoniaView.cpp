@@ -56,7 +56,7 @@ void COrvixOvertonia::RecordFrame(const QW_DATA_EX& extended)
 
 void COrvixOvertonia::LoadTestFileList(TestFileList& list) const
 {
-    list.Load(TestFolder());
+    list.Rescan(TestFolder());
 }
 
 void COrvixOvertonia::OnAttach(const void* hostTable)

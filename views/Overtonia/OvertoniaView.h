@@ -23,8 +23,12 @@ struct OvertoniaTypes {
     using SetDlg = CSetDlg;
     using Record = CHarmonicTestFile;
     using FileIndex = TestFileList;
-    using Browser = CFileBrower;
     using Evaluators = overtonia::Evaluators;
+    static testkit::TestFileBrowser* MakeBrowser(FileIndex& list, testkit::TestFileBrowser::Loader load,
+                                                 QWidget* parent)
+    {
+        return MakeTestBrowser(list, std::move(load), parent);
+    }
     static std::string TestFolder() { return overtonia::TestFolder(); }
     static const std::array<int32_t, 7>& UnitFlags(const Settings& s) { return s.unitFlags; }
     static int TestTimeMs(const Settings& s) { return s.standard.durationMs; }

@@ -172,10 +172,7 @@ void CRepeatView::AddFiles()
     question.kind = wm::FileQuestionKind::OpenFiles;
     question.filter = L"IEC谐波数据 (*.ihd_3_2)";
     for (const std::wstring& chosen : wm::AskFiles(question)) {
-        auto file = std::make_unique<CHarmonicTestFile>();
-        const std::string path = QString::fromStdWString(chosen).toStdString();
-        file->ReadHeader(path);
-        const int key = m_list->Add(std::move(file));
+        const int key = m_list->Add(QString::fromStdWString(chosen).toStdString());
         if (CHarmonicTestFile* added = m_list->Find(key))
             AddRow(key, *added);
     }

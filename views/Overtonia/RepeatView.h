@@ -7,6 +7,7 @@
 // User-interface thread only; ExportTo runs while the report dialog is modal.
 
 #include "views/kit/harmonic/BaseChart.h"
+#include "views/kit/harmonic/core/HarmonicTestFile.h"
 
 #include <array>
 #include <vector>
@@ -23,7 +24,6 @@ namespace overtonia {
 class CHarmonicTestFile;
 class COwnStatic;
 class HarmonicLimitTable;
-class TestFileList;
 
 class CRepeatView : public CBaseChart {
 public:

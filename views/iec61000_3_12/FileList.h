@@ -1,42 +1,19 @@
 #pragma once
 
-// The saved 3-12 tests of the history mode: one row per file of the test folder with its name, start
-// time, evaluated test time, limit table and the links "删除" and "分析" (the 3-2 framework's link cell),
-// and the button "加载其他测试" that opens a file from elsewhere. The owning view loads a test through the
-// load callback.
+// The saved tests of the 3-12 history view (dialog 8020): the test bench's browser of stored tests with the
+// columns of this test (its start time, duration and limit table), every column one even share, the rows
+// in the folder's order.
 //
 // User-interface thread only.
 
-#include "compat/ui/ReportControl.h"
-#include "views/kit/harmonic/FileBrowser.h"
+#include "views/iec61000_3_12/core/TestFile.h"
+#include "views/kit/test/TestFileBrowser.h"
 
-#include <QWidget>
-
-#include <functional>
-#include <string>
+class QWidget;
 
 namespace iec312 {
 
-class TestFileIndex;
-
-class CFileList : public QWidget {
-public:
-    using Loader = overtonia::TestLoader;
-    CFileList(TestFileIndex* index, Loader load, QWidget* parent = nullptr);
-    void Fill();
-    compat::ui::ReportControl* Report() const { return m_report; }
-    void Delete(int index);
-    void Analyse(int index);
-    void LoadOther();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    TestFileIndex* m_index;
-    Loader m_load;
-    compat::ui::ReportControl* m_report;
-    QWidget* m_button;
-};
+testkit::TestFileBrowser* MakeFileList(TestFileIndex& index, testkit::TestFileBrowser::Loader load,
+                                       QWidget* parent = nullptr);
 
 } // namespace iec312

@@ -25,8 +25,12 @@ struct Iec312Types {
     using SetDlg = CSetDlg;
     using Record = CHarmonicTestFile;
     using FileIndex = TestFileIndex;
-    using Browser = CFileList;
     using Evaluators = iec312::Evaluators;
+    static testkit::TestFileBrowser* MakeBrowser(FileIndex& index, testkit::TestFileBrowser::Loader load,
+                                                 QWidget* parent)
+    {
+        return MakeFileList(index, std::move(load), parent);
+    }
     static std::string TestFolder() { return iec312::TestFolder(); }
     static const std::array<int32_t, 7>& UnitFlags(const Settings& s) { return s.instrument.unitFlags; }
     static int TestTimeMs(const Settings& s) { return s.standard.testTimeMs; }

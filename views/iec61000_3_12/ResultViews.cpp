@@ -812,9 +812,10 @@ void CRepeatView::AddOther()
     q.filter = L"IEC谐波数据 (*.ihd_3_12)";
     q.name = L"AddTests";
     for (const std::wstring& path : compat::winmsg::AskFiles(q)) {
-        auto file = std::make_unique<CHarmonicTestFile>();
-        if (file->ReadHeader(QString::fromStdWString(path).toStdString()) == ReadStatus::ok)
-            m_index->Add(std::move(file));
+        // Only a test that reads joins the comparison.
+        const std::string chosen = QString::fromStdWString(path).toStdString();
+        if (CHarmonicTestFile().ReadHeader(chosen) == ReadStatus::ok)
+            m_index->Add(chosen);
     }
     FillFiles();
 }

@@ -12,6 +12,7 @@
 #include "views/Overtonia/RealTimeView.h"
 #include "views/Overtonia/ResultViews.h"
 #include "views/iec61000_3_12/core/HarmonicAnalysis.h"
+#include "views/iec61000_3_12/core/TestFile.h"
 
 class QComboBox;
 class QLabel;
@@ -114,8 +115,6 @@ private:
     const ViewData* m_data;
     compat::ui::ReportControl* m_table;
 };
-
-class TestFileIndex;
 
 // The comparison of saved tests (213): the test-file table with a check box per file, "添加其他测试" and
 // "开始分析", the deviation table of orders 1..40 and the deviation chart.

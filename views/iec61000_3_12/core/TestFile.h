@@ -11,15 +11,15 @@
 // 100 reserved, 104 double[7][41] average current per order of the k-th present unit (element 0 is -1),
 // 2400 the settings record.
 //
-// Threads: the capture thread appends frames while the windows read them; every access to the frame list
-// goes through the record's lock, and readers take a copy of the list (frames themselves never change).
+// Threads: as every test record (overtonia::TestRecord): the frame list behind the record's lock.
 
 #include "views/kit/harmonic/core/HarmonicFrame.h"
+#include "views/kit/harmonic/core/StoredTests.h"
+#include "views/kit/harmonic/core/TestRecord.h"
 #include "views/iec61000_3_12/core/HarmonicAnalysis.h"
 #include "views/iec61000_3_12/core/TestSettings.h"
 
 #include <array>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -37,45 +37,30 @@ inline constexpr const char* kFailureText = "失败";
 inline constexpr const char* kTestFileSuffix = ".ihd_3_12";
 inline constexpr const char* kConfigFileSuffix = ".cfg_3_12";
 
-enum class ReadStatus {
-    ok,
-    cannotOpen,
-    badHeader, // shorter than the header, wrong magic or header size
-    badUnits,  // more than 7 unit slots, entry counts below 41, or frames without a present unit
-};
+using ReadStatus = overtonia::ReadStatus;
 
-class CHarmonicTestFile {
+// Read refuses with badUnits more than 7 unit slots, entry counts below 41, or frames without a present
+// unit.
+class CHarmonicTestFile : public overtonia::TestRecord<TestSettings> {
 public:
     CHarmonicTestFile();
+
+    // The test-data file's layout for the test store.
+    static testkit::TestFileFormat FileFormat();
 
     // Captures one frame of the record for the units whose flag is 1 among the first unitSlots and
     // appends it; nullptr (nothing appended) when the record gives no complete frame.
     std::shared_ptr<const overtonia::HarmonicFrame> AppendLiveFrame(int unitSlots, const QW_DATA_EX& record,
                                                                     std::span<const int32_t> unitFlags);
-    // Appends a frame made elsewhere (a file, a test); its unit count must match the present units.
-    void AppendFrame(std::shared_ptr<const overtonia::HarmonicFrame> frame);
     void SetUnits(int unitSlots, std::span<const int32_t> unitFlags);
-    void Clear();
-    overtonia::FrameList Frames() const;
-    size_t FrameCount() const;
     uint64_t FrameSize() const;
 
     // 0 on success, -1 without frames, else the system's error number. The file is replaced whole: a failed
     // write leaves what was there. The result is "失败" when any recorded unit has a verdict message.
     int Write(const TestSettings& settings, const std::string& path, const Evaluators& evaluators);
-    // Header and frames; the frames end at the last one the file holds whole.
-    ReadStatus Read(const std::string& path);
-    ReadStatus ReadHeader(const std::string& path);
-    ReadStatus ReadBytes(std::span<const uint8_t> file, bool withFrames);
 
-    bool SaveConfigFile(const TestSettings& settings, const std::string& path);
-    bool LoadConfigFile(const std::string& path);
-
-    const TestSettings& Settings() const { return m_settings; }
     std::string GetTestTime() const { return m_timeText; }
     std::string GetResult() const { return m_resultText; }
-    std::string GetFileName() const { return m_fileName; }
-    std::string GetFilePath() const { return m_path; }
     int UnitSlots() const { return m_unitSlots; }
     int PresentUnits() const;
     const std::array<int32_t, kMaxUnits>& UnitFlags() const { return m_unitFlags; }
@@ -83,36 +68,18 @@ public:
     double UnitAverage(int k, int n) const;
 
 private:
-    void SetPath(const std::string& path);
+    testkit::TestFileFormat Format() const override { return FileFormat(); }
+    overtonia::FrameShape TakeHeader(std::span<const uint8_t> header) override;
 
-    mutable std::mutex m_framesLock;
-    overtonia::FrameList m_frames;
     int m_unitSlots = kMaxUnits;
     uint32_t m_block1 = 41, m_block3 = 41;
     std::array<int32_t, kMaxUnits> m_unitFlags{};
     std::array<std::array<double, kOrders>, kMaxUnits> m_averages{};
-    std::string m_fileName, m_path, m_resultText, m_timeText;
-    TestSettings m_settings;
+    std::string m_resultText, m_timeText;
 };
 
-// The saved tests of the test folder: list index (0.., in the folder listing's order) to a record that
-// holds only its header.
-class TestFileIndex {
-public:
-    int Rescan(const std::string& folder);
-    void Clear() { m_files.clear(); }
-    int Count() const { return static_cast<int>(m_files.size()); }
-    CHarmonicTestFile* Find(int index);
-    // Adds a record read elsewhere (the comparison's "添加其他测试") under the next free index.
-    int Add(std::unique_ptr<CHarmonicTestFile> file);
-    const std::map<int, std::unique_ptr<CHarmonicTestFile>>& Files() const { return m_files; }
-    // False when absent or when the system refuses to delete the file (the entry then stays, so the list
-    // never hides a test that is still on the disk).
-    bool Remove(int index);
-
-private:
-    std::map<int, std::unique_ptr<CHarmonicTestFile>> m_files;
-};
+// The saved tests of the test folder (".ihd_3_12" files), each entry's record holding only its header.
+using TestFileIndex = overtonia::StoredTests<CHarmonicTestFile>;
 
 // <app_data>/IEC61000/TestFile_3_12/
 std::string TestFolder();

@@ -136,6 +136,34 @@ std::string Cell(compat::ui::ReportControl* table, int row, int column)
 
 } // namespace
 
+// The history view opens on its list of saved tests: one row per file of the test folder in the folder's
+// order (not by start time), with its start time, duration and limit table, every column one share.
+TEST(Iec312View, TheHistoryListsTheSavedTestsInTheFoldersOrder)
+{
+    fs::remove_all(TestFolder());
+    StoreTest("b.ihd_3_12", 1.0, 1700000000);
+    StoreTest("a.ihd_3_12", 1.0, 1700000600);
+    Answers answers;
+    QWidget window;
+    window.resize(1280, 800);
+    CIECOvertonia view{ViewMode::history};
+    view.Create(&window);
+    window.show();
+    QApplication::processEvents();
+    auto* list = window.findChild<QWidget*>(QStringLiteral("8020"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    auto* report = list->findChild<compat::ui::ReportControl*>(QStringLiteral("8044"));
+    ASSERT_NE(report, nullptr);
+    ASSERT_EQ(report->topLevelItemCount(), 2);
+    EXPECT_EQ(report->topLevelItem(0)->text(0), QStringLiteral("a.ihd_3_12"));
+    EXPECT_EQ(report->topLevelItem(1)->text(0), QStringLiteral("b.ihd_3_12"));
+    EXPECT_EQ(report->topLevelItem(0)->text(2), QStringLiteral("00:00:20:000"));
+    EXPECT_EQ(report->columnWidth(0), report->columnWidth(4));
+    EXPECT_NE(list->findChild<QWidget*>(QStringLiteral("8043")), nullptr);
+    Shoot(window, "iec312-history-list.png");
+}
+
 TEST(Iec312View, SavedTestsReopenAndDamagedFilesAreRefusedWithTheShownTestKept)
 {
     fs::remove_all(TestFolder());

@@ -8,7 +8,8 @@
 // Types names the standard's types and the few places their settings differ:
 //   Settings, SetDlg (the settings dialog: Settings(), SetUp(device, units, record), MeasurePage()),
 //   Record (the test file: Read, Write, Frames, FrameCount, Clear), FileIndex (the stored tests),
-//   Browser (their list window: Browser(index, loader, parent), Fill()), Evaluators;
+//   Evaluators;
+//   static MakeBrowser(index, loader, parent), the stored tests' browser with the standard's columns;
 //   static TestFolder(), where the standard's tests are stored;
 //   static UnitFlags(const Settings&), the enabled units' flags;
 //   static TestTimeMs(Settings&), the evaluated test time a read file sets;
@@ -18,6 +19,7 @@
 // User-interface thread only, as the shared body.
 
 #include "views/kit/harmonic/HarmonicTestView.h"
+#include "views/kit/test/TestFileBrowser.h"
 
 #include <array>
 #include <cstdint>
@@ -32,7 +34,7 @@ public:
     using SetDlg = typename Types::SetDlg;
     using TestRecord = typename Types::Record;
     using FileIndex = typename Types::FileIndex;
-    using BrowserWindow = typename Types::Browser;
+    using BrowserWindow = testkit::TestFileBrowser;
     using StandardEvaluators = typename Types::Evaluators;
 
     using CHarmonicTestView::CHarmonicTestView;
@@ -88,8 +90,8 @@ protected:
     const void* FileListData() override { return &m_fileList; }
     QWidget* MakeBrowser() override
     {
-        m_browser = new BrowserWindow(
-            &m_fileList, [this](const std::string& path) { LoadTestFile(path); }, m_window);
+        m_browser = Types::MakeBrowser(
+            m_fileList, [this](const std::string& path) { LoadTestFile(path); }, m_window);
         return m_browser;
     }
     void FillBrowser() override { m_browser->Fill(); }

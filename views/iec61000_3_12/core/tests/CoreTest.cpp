@@ -568,8 +568,8 @@ TEST(Iec312File, SettingsFileIsTheRecordAndTheIndexListsTheFolder)
     EXPECT_EQ(index.Find(ok)->GetResult(), "成功");
     EXPECT_EQ(index.Find(ok)->FrameCount(), 0u);
     EXPECT_EQ(index.Find(7), nullptr);
-    EXPECT_FALSE(index.Remove(7));
-    EXPECT_TRUE(index.Remove(ok));
+    EXPECT_NE(index.Remove(7), TestFileIndex::Removal::removed);
+    EXPECT_EQ(index.Remove(ok), TestFileIndex::Removal::removed);
     EXPECT_FALSE(fs::exists(folder + "ok.ihd_3_12"));
     EXPECT_EQ(index.Count(), 1);
     fs::remove_all(folder);

@@ -1,7 +1,6 @@
 #include "views/kit/harmonic/core/HarmonicTestFile.h"
 
 #include "views/kit/harmonic/core/AnsiText.h"
-#include "views/kit/harmonic/core/TestFileBytes.h"
 
 #include "base/FileHelpers.h"
 #include "base/ProgramFolder.h"
@@ -15,9 +14,9 @@ namespace overtonia {
 namespace {
 
 namespace hdr {
-inline constexpr size_t magic = 0, units = 2, harmonic = 4, second = 6, power = 8, frames = 16, size = 20,
-                        verdict = 28, startText = 44, flags = 76, maxPowerFactor = 104, maxPower = 160,
-                        maxFundamental = 216, averages = 272, settings = 2568;
+inline constexpr size_t units = 2, harmonic = 4, second = 6, power = 8, verdict = 28, startText = 44,
+                        flags = 76, maxPowerFactor = 104, maxPower = 160, maxFundamental = 216,
+                        averages = 272, settings = 2568;
 inline constexpr size_t verdictSize = 16, startTextSize = 32;
 } // namespace hdr
 
@@ -31,9 +30,32 @@ template <class T> T Get(std::span<const uint8_t> in, size_t at)
     return bytes::readAt<T>(in, at).value_or(T{});
 }
 
+uint32_t FlaggedUnits(std::span<const uint8_t> header, int units)
+{
+    uint32_t n = 0;
+    for (int i = 0; i < units; ++i)
+        n += Get<int32_t>(header, hdr::flags + 4 * i) == 1;
+    return n;
+}
+
 } // namespace
 
 CHarmonicTestFile::CHarmonicTestFile() = default;
+
+testkit::TestFileFormat CHarmonicTestFile::FileFormat()
+{
+    return {kTestFileMagic, kTestFileHeaderSize, ".ihd_3_2",
+            [](std::span<const uint8_t> header) -> std::optional<uint64_t> {
+                const int units = Get<uint16_t>(header, hdr::units);
+                // Every frame this suite writes holds orders 0 to 40; other counts would leave the
+                // evaluation and the views reading orders the frames do not have.
+                if (units > kMaxUnits || Get<uint16_t>(header, hdr::harmonic) != kOrders ||
+                    Get<uint16_t>(header, hdr::second) != kOrders ||
+                    Get<uint16_t>(header, hdr::power) != kOrders)
+                    return std::nullopt;
+                return HarmonicFrame::Size(FlaggedUnits(header, units), kOrders, kOrders);
+            }};
+}
 
 std::shared_ptr<const HarmonicFrame> CHarmonicTestFile::AddFrame(int unitCount, const QW_DATA_EX& record,
                                                                  std::span<const int32_t> unitFlags)
@@ -43,29 +65,8 @@ std::shared_ptr<const HarmonicFrame> CHarmonicTestFile::AddFrame(int unitCount, 
     for (int i = 0; i < kMaxUnits && i < unitCount && i < static_cast<int>(unitFlags.size()); ++i)
         m_unitFlags[i] = unitFlags[i] == 1 ? 1 : 0;
     auto frame = HarmonicFrame::Capture(record, unitCount, m_unitFlags);
-    if (!frame)
-        return nullptr;
-    std::scoped_lock lock(m_framesLock);
-    m_frames.push_back(frame);
+    AppendFrame(frame);
     return frame;
-}
-
-void CHarmonicTestFile::Clear()
-{
-    std::scoped_lock lock(m_framesLock);
-    m_frames.clear();
-}
-
-FrameList CHarmonicTestFile::Frames() const
-{
-    std::scoped_lock lock(m_framesLock);
-    return m_frames;
-}
-
-size_t CHarmonicTestFile::FrameCount() const
-{
-    std::scoped_lock lock(m_framesLock);
-    return m_frames.size();
 }
 
 uint64_t CHarmonicTestFile::GetFrameSize() const
@@ -83,13 +84,6 @@ double CHarmonicTestFile::Average(int slot, int order) const
     return m_averages[slot][order];
 }
 
-void CHarmonicTestFile::SetPath(const std::string& path)
-{
-    m_path = path;
-    const size_t slash = path.find_last_of("/\\");
-    m_fileName = slash == std::string::npos ? std::string() : path.substr(slash + 1);
-}
-
 void CHarmonicTestFile::SetResultAndTime(const HarmonicTestSettings& settings, const Evaluators& evaluators)
 {
     // Any unit that failed fails the test: the verdict of the first unit alone let a failing second
@@ -101,17 +95,14 @@ void CHarmonicTestFile::SetResultAndTime(const HarmonicTestSettings& settings, c
     m_startText = StartTimeText(settings.standard.startTime);
 }
 
-std::vector<uint8_t> CHarmonicTestFile::EncodeHeader(uint32_t frames,
-                                                     const HarmonicTestSettings& settings) const
+std::vector<uint8_t> CHarmonicTestFile::EncodeHeader(const HarmonicTestSettings& settings) const
 {
+    // The store stamps the magic, the frame count and the header size.
     std::vector<uint8_t> out(kTestFileHeaderSize, 0);
-    Put<uint16_t>(out, hdr::magic, kTestFileMagic);
     Put<uint16_t>(out, hdr::units, static_cast<uint16_t>(m_unitCount));
     Put<uint16_t>(out, hdr::harmonic, static_cast<uint16_t>(m_a));
     Put<uint16_t>(out, hdr::second, static_cast<uint16_t>(m_a));
     Put<uint16_t>(out, hdr::power, static_cast<uint16_t>(m_b));
-    Put<uint32_t>(out, hdr::frames, frames);
-    Put<uint32_t>(out, hdr::size, kTestFileHeaderSize);
     PutAnsiText(out, hdr::verdict, hdr::verdictSize, m_verdict);
     PutAnsiText(out, hdr::startText, hdr::startTextSize, m_startText);
     for (int i = 0; i < kMaxUnits; ++i) {
@@ -152,134 +143,36 @@ int CHarmonicTestFile::Write(const HarmonicTestSettings& settings, const std::st
             m_averages[k][m] = e->GetAverage(static_cast<int>(m));
     }
     SetResultAndTime(settings, evaluators);
-    SetPath(path);
-    auto file = bytes::ReplaceFile::Begin(path);
-    if (!file)
-        return errno != 0 ? errno : EIO;
-    bool ok = file->append(EncodeHeader(static_cast<uint32_t>(frames.size()), settings));
-    for (size_t i = 0; ok && i < frames.size(); ++i)
-        ok = file->append(frames[i]->bytes());
-    if (!ok || !file->commit())
-        return errno != 0 ? errno : EIO;
-    return 0;
+    return WriteFrames(path, EncodeHeader(settings), frames);
 }
 
-ReadStatus CHarmonicTestFile::ReadBytes(std::span<const uint8_t> file, bool withFrames)
+FrameShape CHarmonicTestFile::TakeHeader(std::span<const uint8_t> head)
 {
-    if (file.size() < kTestFileHeaderSize || Get<uint16_t>(file, hdr::magic) != kTestFileMagic ||
-        Get<uint32_t>(file, hdr::size) != kTestFileHeaderSize)
-        return ReadStatus::badHeader;
-    const int units = Get<uint16_t>(file, hdr::units);
-    const uint32_t a = Get<uint16_t>(file, hdr::harmonic), second = Get<uint16_t>(file, hdr::second),
-                   b = Get<uint16_t>(file, hdr::power);
-    // Every frame this suite writes holds orders 0 to 40; other counts would leave the evaluation and the
-    // views reading orders the frames do not have.
-    if (units > kMaxUnits || a != kOrders || second != kOrders || b != kOrders)
-        return ReadStatus::badUnits;
-    m_unitCount = units;
-    m_a = a;
-    m_b = b;
-    m_settings = *HarmonicTestSettings::Decode(file.subspan(hdr::settings, kSettingsSize));
-    m_verdict = GetAnsiText(file, hdr::verdict, hdr::verdictSize);
-    m_startText = GetAnsiText(file, hdr::startText, hdr::startTextSize);
+    m_unitCount = Get<uint16_t>(head, hdr::units);
+    m_a = Get<uint16_t>(head, hdr::harmonic);
+    m_b = Get<uint16_t>(head, hdr::power);
+    m_settings = *HarmonicTestSettings::Decode(head.subspan(hdr::settings, kSettingsSize));
+    m_verdict = GetAnsiText(head, hdr::verdict, hdr::verdictSize);
+    m_startText = GetAnsiText(head, hdr::startText, hdr::startTextSize);
     m_unitFlags.fill(0);
-    for (int i = 0; i < units; ++i)
-        m_unitFlags[i] = Get<int32_t>(file, hdr::flags + 4 * i) == 1 ? 1 : 0;
+    for (int i = 0; i < m_unitCount; ++i)
+        m_unitFlags[i] = Get<int32_t>(head, hdr::flags + 4 * i) == 1 ? 1 : 0;
     for (int k = 0; k < kMaxUnits; ++k) {
-        m_maxPowerFactor[k] = Get<double>(file, hdr::maxPowerFactor + 8 * k);
-        m_maxPower[k] = Get<double>(file, hdr::maxPower + 8 * k);
-        m_maxFundamental[k] = Get<double>(file, hdr::maxFundamental + 8 * k);
+        m_maxPowerFactor[k] = Get<double>(head, hdr::maxPowerFactor + 8 * k);
+        m_maxPower[k] = Get<double>(head, hdr::maxPower + 8 * k);
+        m_maxFundamental[k] = Get<double>(head, hdr::maxFundamental + 8 * k);
         for (uint32_t m = 0; m < kOrders; ++m)
-            m_averages[k][m] = Get<double>(file, hdr::averages + 8 * (kOrders * k + m));
+            m_averages[k][m] = Get<double>(head, hdr::averages + 8 * (kOrders * k + m));
     }
-    if (!withFrames)
-        return ReadStatus::ok;
-    const uint64_t frameSize = GetFrameSize();
-    const uint64_t claimed = Get<uint32_t>(file, hdr::frames);
-    if (frameSize == 0)
-        return claimed == 0 ? ReadStatus::ok : ReadStatus::badUnits;
-    const auto n = static_cast<uint32_t>(frameSize / HarmonicFrame::Size(1, a, b));
-    FrameList frames = SliceFrames(file, kTestFileHeaderSize, frameSize, claimed, n, a, b);
-    std::scoped_lock lock(m_framesLock);
-    m_frames = std::move(frames);
-    return ReadStatus::ok;
-}
-
-ReadStatus CHarmonicTestFile::Read(const std::string& path)
-{
-    Clear();
-    SetPath(path);
-    auto view = bytes::MappedView::Map(path);
-    if (!view)
-        return ReadStatus::cannotOpen;
-    return ReadBytes(view->bytes(), true);
-}
-
-ReadStatus CHarmonicTestFile::ReadHeader(const std::string& path)
-{
-    Clear();
-    SetPath(path);
-    const auto head = ReadFileHead(path, kTestFileHeaderSize);
-    if (!head)
-        return ReadStatus::cannotOpen;
-    return ReadBytes(*head, false);
-}
-
-bool CHarmonicTestFile::SaveConfigFile(const HarmonicTestSettings& settings, const std::string& path)
-{
-    m_settings = settings;
-    const auto block = settings.Encode();
-    return bytes::WriteFileAtomically(path, block);
+    return {FlaggedUnits(head, m_unitCount), m_a, m_b};
 }
 
 bool CHarmonicTestFile::LoadConfigFile(HarmonicTestSettings& out, const std::string& path)
 {
-    auto file = bytes::File::Open(path, bytes::File::Access::read);
-    if (!file)
+    if (!LoadConfigFile(path))
         return false;
-    std::array<uint8_t, kSettingsSize> block{};
-    // A settings file is exactly one block; a shorter one is not a settings file.
-    if (!file->readAt(0, block))
-        return false;
-    out = *HarmonicTestSettings::Decode(block);
-    m_settings = out;
+    out = m_settings;
     return true;
-}
-
-int TestFileList::Load(const std::string& folder)
-{
-    m_files.clear();
-    int index = 0;
-    for (const std::string& p : TestFilePaths(folder, L"*.ihd_3_2")) {
-        auto record = std::make_unique<CHarmonicTestFile>();
-        record->ReadHeader(p);
-        m_files.emplace(index++, std::move(record));
-    }
-    return index;
-}
-
-CHarmonicTestFile* TestFileList::Find(int index)
-{
-    const auto it = m_files.find(index);
-    return it == m_files.end() ? nullptr : it->second.get();
-}
-
-TestFileList::Removal TestFileList::Remove(int index)
-{
-    const auto it = m_files.find(index);
-    if (it == m_files.end())
-        return Removal::noEntry;
-    if (std::remove(it->second->GetFilePath().c_str()) != 0 && errno != ENOENT)
-        return Removal::notDeleted;
-    m_files.erase(it);
-    return Removal::removed;
-}
-
-int TestFileList::Add(std::unique_ptr<CHarmonicTestFile> file)
-{
-    const int key = m_files.empty() ? 0 : m_files.rbegin()->first + 1;
-    m_files.emplace(key, std::move(file));
-    return key;
 }
 
 std::string TestFolder()

@@ -11,16 +11,16 @@
 // and fundamental current, 272 double[7][41] average currents, 2568 the settings block. Slot k of the
 // per-unit arrays belongs to the k-th enabled unit.
 //
-// Threads: the capture thread appends frames while the windows read them; every access to the frame list
-// goes through the record's lock, and readers take a copy of the list (frames themselves never change).
+// Threads: as every test record (TestRecord): the frame list behind the record's lock.
 
 #include "views/kit/harmonic/core/HarmonicFrame.h"
 #include "views/kit/harmonic/core/HarmonicTestSettings.h"
 #include "views/kit/harmonic/core/QueryLimits.h"
+#include "views/kit/harmonic/core/StoredTests.h"
+#include "views/kit/harmonic/core/TestRecord.h"
 
 #include <array>
 #include <cstdint>
-#include <mutex>
 #include <span>
 #include <string>
 
@@ -33,51 +33,35 @@ inline constexpr uint32_t kTestFileHeaderSize = 3176;
 inline constexpr const char* kSuccessText = "成功";
 inline constexpr const char* kFailureText = "失败";
 
-// Why Read refused a file.
-enum class ReadStatus {
-    ok,
-    cannotOpen,
-    badHeader, // too short for the header, wrong magic or header size
-    badUnits,  // unit count above 7, no enabled unit with frames, or entry counts other than 41
-};
-
-class CHarmonicTestFile {
+// Read refuses with badUnits a unit count above 7, entry counts other than 41, or frames without an enabled
+// unit.
+class CHarmonicTestFile : public TestRecord<HarmonicTestSettings> {
 public:
     CHarmonicTestFile();
+
+    // The test-data file's layout for the test store.
+    static testkit::TestFileFormat FileFormat();
 
     // Captures one frame of the record for the units whose flag is 1 below unitCount and appends it.
     // nullptr (nothing appended) when the record gives no complete frame.
     std::shared_ptr<const HarmonicFrame> AddFrame(int unitCount, const QW_DATA_EX& record,
                                                   std::span<const int32_t> unitFlags);
-    void Clear();
-    // A copy of the frame list, safe to keep while capture goes on.
-    FrameList Frames() const;
-    size_t FrameCount() const;
     uint64_t GetFrameSize() const;
 
     // 0 on success, -1 without frames, else the system's error number. The file is replaced whole: a
     // failed write leaves what was there.
     int Write(const HarmonicTestSettings& settings, const std::string& path, const Evaluators& evaluators);
-    // Reads header and frames. The frames end at the first one the file holds only in part.
-    ReadStatus Read(const std::string& path);
-    // The header alone (the test-file list's use).
-    ReadStatus ReadHeader(const std::string& path);
-    // Reads from bytes in memory (what Read does after opening; the fuzz target's way in).
-    ReadStatus ReadBytes(std::span<const uint8_t> file, bool withFrames);
 
     // The verdict "失败" when any unit's evaluation has a note, else "成功"; the start-time text from the
     // settings' start time ("%Y - %m - %d %H:%M:%S", local time).
     void SetResultAndTime(const HarmonicTestSettings& settings, const Evaluators& evaluators);
 
-    bool SaveConfigFile(const HarmonicTestSettings& settings, const std::string& path);
+    using TestRecord::LoadConfigFile;
     bool LoadConfigFile(HarmonicTestSettings& out, const std::string& path);
 
-    const HarmonicTestSettings& Settings() const { return m_settings; }
     void SetSettings(const HarmonicTestSettings& s) { m_settings = s; }
     std::string GetTestTime() const { return m_startText; }
     std::string GetResult() const { return m_verdict; }
-    std::string GetFileName() const { return m_fileName; }
-    std::string GetFilePath() const { return m_path; }
     int UnitCount() const { return m_unitCount; }
     const std::array<int32_t, kMaxUnits>& UnitFlags() const { return m_unitFlags; }
     // Stored per-unit results by enabled-unit slot.
@@ -91,41 +75,21 @@ private:
     {
         return slot >= 0 && slot < kMaxUnits ? a[slot] : 0;
     }
-    std::vector<uint8_t> EncodeHeader(uint32_t frames, const HarmonicTestSettings& settings) const;
-    void SetPath(const std::string& path);
+    testkit::TestFileFormat Format() const override { return FileFormat(); }
+    FrameShape TakeHeader(std::span<const uint8_t> header) override;
+    std::vector<uint8_t> EncodeHeader(const HarmonicTestSettings& settings) const;
 
-    mutable std::mutex m_framesLock;
-    FrameList m_frames;
     int m_unitCount = kMaxUnits;
     uint32_t m_a = kOrders;
     uint32_t m_b = kOrders;
     std::array<int32_t, kMaxUnits> m_unitFlags{};
     std::array<std::array<double, kOrders>, kMaxUnits> m_averages{};
     std::array<double, kMaxUnits> m_maxPowerFactor{}, m_maxPower{}, m_maxFundamental{};
-    std::string m_fileName, m_path, m_verdict, m_startText;
-    HarmonicTestSettings m_settings;
+    std::string m_verdict, m_startText;
 };
 
-// The stored tests of the test folder: index (0..count-1) to a record holding only its header.
-class TestFileList {
-public:
-    enum class Removal { removed, noEntry, notDeleted };
-
-    // Lists every "*.ihd_3_2" directly in folder (in name order); an unreadable file still gets an entry,
-    // with empty texts. Returns the count.
-    int Load(const std::string& folder);
-    int Count() const { return static_cast<int>(m_files.size()); }
-    // A file added by hand (the comparison's "添加其他测试"): its key, one above the highest so far.
-    int Add(std::unique_ptr<CHarmonicTestFile> file);
-    CHarmonicTestFile* Find(int index);
-    const std::map<int, std::unique_ptr<CHarmonicTestFile>>& Files() const { return m_files; }
-    // Deletes the entry's file and then the entry. A file the system refuses to delete keeps its entry
-    // (notDeleted), so the list never hides a test that is still on the disk.
-    Removal Remove(int index);
-
-private:
-    std::map<int, std::unique_ptr<CHarmonicTestFile>> m_files;
-};
+// The stored tests of the test folder (".ihd_3_2" files), each entry's record holding only its header.
+using TestFileList = StoredTests<CHarmonicTestFile>;
 
 // The test folder under the data folder: <app_data>/IEC61000/TestFile_3_2/.
 std::string TestFolder();

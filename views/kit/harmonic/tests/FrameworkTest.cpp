@@ -209,9 +209,11 @@ TEST(Browser, DeleteAsksFirstAndAnUndeletableFileKeepsItsRow)
     for (const char* name : {"a.ihd_3_2", "b.ihd_3_2"})
         std::ofstream(folder + name) << "x";
     TestFileList list;
-    ASSERT_EQ(list.Load(folder), 2);
+    ASSERT_EQ(list.Rescan(folder), 2);
     std::vector<std::string> loaded;
-    CFileBrower browser(&list, [&](const std::string& path) { loaded.push_back(path); });
+    const std::unique_ptr<testkit::TestFileBrowser> made(
+        MakeTestBrowser(list, [&](const std::string& path) { loaded.push_back(path); }));
+    testkit::TestFileBrowser& browser = *made;
     ASSERT_EQ(browser.Report()->GetRecordCount(), 2);
     {
         Boxes cancel(wm::IDCANCEL);

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = folder + "t.ihd_3_2";
     (void)bytes::WriteScratchFile(path, data, size);
     TestFileList list;
-    if (list.Load(folder) != 1 || !list.Find(0))
+    if (list.Rescan(folder) != 1 || !list.Find(0))
         std::abort();
     return 0;
 }

@@ -716,7 +716,7 @@ TEST(TestFileList, ListsTheFolderAndKeepsAnEntryWhoseFileCannotBeDeleted)
     std::ofstream(folder + "c.ihd_3_2") << "not a test";
     std::ofstream(folder + "other.txt") << "x";
     TestFileList list;
-    ASSERT_EQ(list.Load(folder), 3);
+    ASSERT_EQ(list.Rescan(folder), 3);
     EXPECT_EQ(list.Find(0)->GetFileName(), "b.ihd_3_2");
     EXPECT_EQ(list.Find(0)->GetResult(), "失败");
     EXPECT_EQ(list.Find(1)->GetResult(), ""); // unreadable: an entry with empty texts
@@ -732,6 +732,28 @@ TEST(TestFileList, ListsTheFolderAndKeepsAnEntryWhoseFileCannotBeDeleted)
     std::ofstream(folder + "t.ihd_3_2/inside") << "x";
     EXPECT_EQ(list.Remove(2), TestFileList::Removal::notDeleted);
     EXPECT_NE(list.Find(2), nullptr);
+    EXPECT_EQ(list.Count(), 2);
+}
+
+// The records follow the folder index under them: an entry the browser took off the index is gone from
+// them, a file added by hand gets its record, read from its header.
+TEST(TestFileList, TheRecordsFollowTheIndex)
+{
+    const std::string folder = TempFolder();
+    const Written w = WriteTest(1, folder);
+    fs::copy_file(w.path, folder + "a.ihd_3_2");
+    TestFileList list;
+    ASSERT_EQ(list.Rescan(folder), 2);
+    ASSERT_EQ(list.Files().size(), 2u);
+    EXPECT_EQ(list.Index().Remove(0), TestFileList::Removal::removed);
+    EXPECT_EQ(list.Find(0), nullptr);
+    EXPECT_EQ(list.Files().size(), 1u);
+    fs::copy_file(w.path, folder + "elsewhere.x");
+    const int added = list.Add(folder + "elsewhere.x");
+    ASSERT_NE(list.Find(added), nullptr);
+    EXPECT_EQ(list.Find(added)->GetFileName(), "elsewhere.x");
+    EXPECT_EQ(list.Find(added)->GetResult(), "失败");
+    EXPECT_EQ(list.Find(added)->FrameCount(), 0u);
     EXPECT_EQ(list.Count(), 2);
 }
 
