@@ -126,6 +126,26 @@ template <PluginApp& (*App)()> int ToolbarOf(ToolbarInfo* info)
     return App().FillToolbarInfo(info);
 }
 
+// The application object of a compliance-test view plug-in (main views, kind 1, whose ribbon picture is
+// made at the first toolbar call), made at the first call of App from the plug-in's name, its icon and
+// ribbon layout resources in its own resource table (orvix_resource_table() in the plug-in) and its ribbon
+// picture; module is compat::CurrentModule() in the plug-in. It lives as long as the process.
+template <PluginApp& (*App)()>
+PluginApp& MakeTestApp(const wchar_t* name, unsigned iconId, unsigned layoutId, const char* picture,
+                       const OrvixResourceTable* resources, void* module)
+{
+    return *new PluginApp({.name = name,
+                           .kind = 1,
+                           .iconId = iconId,
+                           .resources = resources,
+                           .layoutId = layoutId,
+                           .picture = picture,
+                           .pictureTime = PictureTime::FirstCall,
+                           .create = nullptr,
+                           .toolbar = ToolbarOf<App>},
+                          module);
+}
+
 // A create callback's work: the view object make() allocates, or null when it cannot be made; Part is the
 // interface the host receives (IView for a front view, IAnalysis for a main view).
 template <class Part, class Make> IView* MakeView(Make make)
