@@ -7,6 +7,7 @@
 #include "report/word_report/IReport.h"
 #include "views/kit/harmonic/core/LimitCompare.h"
 #include "views/kit/harmonic/Dialogs.h"
+#include "views/kit/harmonic/ResultTable.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -41,29 +42,6 @@ QString Number(double v)
 {
     return std::isnan(v) ? QStringLiteral("------") : QString::asprintf("%.8lf", v);
 }
-
-// A table cell whose text has a colour of its own.
-class CColourItem : public ReportRecordItem {
-public:
-    CColourItem(const QString& text, const QColor& colour) : ReportRecordItem(text), m_colour(colour)
-    {
-        SetEditable(false);
-    }
-    void Draw(compat::ui::ReportDrawArgs& args) const override
-    {
-        DrawBackground(args);
-        args.option.palette.setColor(QPalette::Text, m_colour);
-        args.option.palette.setColor(QPalette::WindowText, m_colour);
-        args.painter->save();
-        args.painter->setPen(m_colour);
-        args.painter->drawText(args.option.rect.adjusted(2, 0, -2, 0), Qt::AlignCenter, GetCaption());
-        args.painter->restore();
-    }
-    QColor Colour() const { return m_colour; }
-
-private:
-    QColor m_colour;
-};
 
 const QString kTableColumns[9] = {
     QStringLiteral("谐波次数"),   QStringLiteral("限值1"),  QStringLiteral("限值2"),
@@ -472,31 +450,13 @@ std::vector<QString> CTableView::RowTexts(int unit, int n) const
 
 int CTableView::SetFrames(const FrameList*)
 {
-    m_table->RemoveAllRecords();
-    int unit = 0;
-    for (int channel = 0; channel < 7; ++channel) {
-        if (UnitFlags()[channel] != 1)
-            continue;
-        const CQueryLimits* e = Evaluator(unit++);
-        auto parent = std::make_unique<ReportRecord>();
-        parent->AddItem(std::make_unique<CColourItem>(QStringLiteral("单元%1").arg(channel + 1), Qt::black));
-        for (int c = 1; c < 9; ++c)
-            parent->AddItem(std::make_unique<CColourItem>(QString(), Qt::black));
-        parent->SetBackgroundColor(RGB(162, 193, 233));
-        ReportRecord* row = m_table->AddRecord(std::move(parent));
-        if (e) {
-            for (int n = 2; n <= 40; ++n) {
-                auto child = std::make_unique<ReportRecord>();
-                for (const auto& [text, colour] : Cells(e, n))
-                    child->AddItem(std::make_unique<CColourItem>(text, colour));
-                if ((n - 2) % 2 == 1)
-                    child->SetBackgroundColor(RGB(227, 239, 255));
-                row->AddChildRecord(std::move(child));
-            }
-        }
-        row->setExpanded(true);
-    }
-    m_table->Populate();
+    FillUnitTable(*m_table, UnitFlags(), 9, [this](int k) {
+        std::vector<ResultRow> rows;
+        if (const CQueryLimits* e = Evaluator(k))
+            for (int n = 2; n <= 40; ++n)
+                rows.push_back(Cells(e, n));
+        return rows;
+    });
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "report/word_report/IReport.h"
 #include "views/kit/harmonic/Dialogs.h"
+#include "views/kit/harmonic/ResultTable.h"
 #include "views/iec61000_3_12/core/Comparison.h"
 #include "views/iec61000_3_12/core/ResultTexts.h"
 #include "views/iec61000_3_12/core/TestFile.h"
@@ -49,26 +50,6 @@ QColor Colour(uint32_t rgb)
 {
     return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
-
-// A table cell whose text has a colour of its own.
-class CColourItem : public ReportRecordItem {
-public:
-    CColourItem(const QString& text, const QColor& colour) : ReportRecordItem(text), m_colour(colour)
-    {
-        SetEditable(false);
-    }
-    void Draw(compat::ui::ReportDrawArgs& args) const override
-    {
-        DrawBackground(args);
-        args.painter->save();
-        args.painter->setPen(m_colour);
-        args.painter->drawText(args.option.rect.adjusted(2, 0, -2, 0), Qt::AlignCenter, GetCaption());
-        args.painter->restore();
-    }
-
-private:
-    QColor m_colour;
-};
 
 QString Argument(int index)
 {
@@ -621,33 +602,16 @@ void CTableView::UpdateData(int id, const void* data)
 
 int CTableView::SetFrames(const overtonia::FrameList*)
 {
-    m_table->RemoveAllRecords();
-    int unit = 0;
-    for (int channel = 0; channel < kMaxUnits; ++channel) {
-        if (UnitFlags()[channel] != 1)
-            continue;
-        const int k = unit++;
-        auto parent = std::make_unique<ReportRecord>();
-        parent->AddItem(std::make_unique<CColourItem>(QStringLiteral("单元%1").arg(channel + 1), Qt::black));
-        for (int c = 1; c < kResultColumns; ++c)
-            parent->AddItem(std::make_unique<CColourItem>(QString(), Qt::black));
-        parent->SetBackgroundColor(RGB(162, 193, 233));
-        ReportRecord* row = m_table->AddRecord(std::move(parent));
-        if (m_data && m_data->evaluators && (*m_data->evaluators)[static_cast<size_t>(k)].Evaluated()) {
-            int r = 0;
+    overtonia::FillUnitTable(*m_table, UnitFlags(), kResultColumns, [this](int k) {
+        std::vector<overtonia::ResultRow> rows;
+        if (m_data && m_data->evaluators && (*m_data->evaluators)[static_cast<size_t>(k)].Evaluated())
             for (const auto& cells : ResultRows((*m_data->evaluators)[static_cast<size_t>(k)])) {
-                auto child = std::make_unique<ReportRecord>();
+                overtonia::ResultRow& row = rows.emplace_back();
                 for (const Cell& cell : cells)
-                    child->AddItem(
-                        std::make_unique<CColourItem>(QString::fromStdString(cell.text), Colour(cell.rgb)));
-                if (r++ % 2 == 1)
-                    child->SetBackgroundColor(RGB(227, 239, 255));
-                row->AddChildRecord(std::move(child));
+                    row.emplace_back(QString::fromStdString(cell.text), Colour(cell.rgb));
             }
-        }
-        row->setExpanded(true);
-    }
-    m_table->Populate();
+        return rows;
+    });
     return 0;
 }
 
