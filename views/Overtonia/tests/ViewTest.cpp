@@ -392,18 +392,33 @@ struct RunAnswers : Answers {
     QTimer starter;
 };
 
-} // namespace
+// A new test's view in a window on the fake device, set up (101).
+class Run : public ::testing::Test {
+protected:
+    Run()
+    {
+        view.Create(&host.window);
+        view.SetSource(&device);
+        view.Attach(&host.table, nullptr);
+        view.OnCommand(101, nullptr, nullptr);
+    }
+    // The test on unit 1 for testTime seconds.
+    void OnUnit1(int testTime)
+    {
+        view.LiveSettings().unitFlags = kUnit1;
+        view.LiveSettings().standard.testTime = testTime;
+    }
 
-TEST(Run, TheLeadInIsDroppedAndTheTestEndsAfterItsTimeWithTheDeviceStoppedOnTheWindowsThread)
-{
     RunAnswers answers;
     Host host;
     FakeDevice device;
-    COrvixOvertonia view(ViewMode::newTest);
-    view.Create(&host.window);
-    view.SetSource(&device);
-    view.Attach(&host.table, nullptr);
-    view.OnCommand(101, nullptr, nullptr);
+    COrvixOvertonia view{ViewMode::newTest};
+};
+
+} // namespace
+
+TEST_F(Run, TheLeadInIsDroppedAndTheTestEndsAfterItsTimeWithTheDeviceStoppedOnTheWindowsThread)
+{
     ASSERT_NE(view.SettingsDialog(), nullptr);
     // Without a controller no unit reads as installed: the start refuses, then unit 1 takes part.
     view.OnCommand(102, nullptr, nullptr);
@@ -424,18 +439,9 @@ TEST(Run, TheLeadInIsDroppedAndTheTestEndsAfterItsTimeWithTheDeviceStoppedOnTheW
     EXPECT_EQ(view.GetEvaluators()[0]->GetStatus(5), 1);
 }
 
-TEST(Run, StopAndNetworkLossAnalyseTheFramesSoFar)
+TEST_F(Run, StopAndNetworkLossAnalyseTheFramesSoFar)
 {
-    RunAnswers answers;
-    Host host;
-    FakeDevice device;
-    COrvixOvertonia view(ViewMode::newTest);
-    view.Create(&host.window);
-    view.SetSource(&device);
-    view.Attach(&host.table, nullptr);
-    view.OnCommand(101, nullptr, nullptr);
-    view.LiveSettings().unitFlags = kUnit1;
-    view.LiveSettings().standard.testTime = 3600;
+    OnUnit1(3600);
     {
         Feeder feeder(view);
         view.OnCommand(102, nullptr, nullptr);
@@ -463,18 +469,9 @@ TEST(Run, StopAndNetworkLossAnalyseTheFramesSoFar)
     EXPECT_GT(view.Record().FrameCount(), 0u);
 }
 
-TEST(Run, AStopAmongArrivingUpdatesAnalysesTheFramesTheTestKeeps)
+TEST_F(Run, AStopAmongArrivingUpdatesAnalysesTheFramesTheTestKeeps)
 {
-    RunAnswers answers;
-    Host host;
-    FakeDevice device;
-    COrvixOvertonia view(ViewMode::newTest);
-    view.Create(&host.window);
-    view.SetSource(&device);
-    view.Attach(&host.table, nullptr);
-    view.OnCommand(101, nullptr, nullptr);
-    view.LiveSettings().unitFlags = kUnit1;
-    view.LiveSettings().standard.testTime = 3600;
+    OnUnit1(3600);
     // The device goes on delivering until its stop takes effect, so each stop lands among the updates
     // (an update caught halfway through its capture, and updates still waiting for the window).
     Feeder feeder(view, std::chrono::microseconds(20));
@@ -493,18 +490,9 @@ TEST(Run, AStopAmongArrivingUpdatesAnalysesTheFramesTheTestKeeps)
     }
 }
 
-TEST(Run, ALeadInWithoutUpdatesEndsWithAMessageAndACancelledStartTipKeepsTheHarmonicMode)
+TEST_F(Run, ALeadInWithoutUpdatesEndsWithAMessageAndACancelledStartTipKeepsTheHarmonicMode)
 {
-    RunAnswers answers;
-    Host host;
-    FakeDevice device;
-    COrvixOvertonia view(ViewMode::newTest);
-    view.Create(&host.window);
-    view.SetSource(&device);
-    view.Attach(&host.table, nullptr);
-    view.OnCommand(101, nullptr, nullptr);
-    view.LiveSettings().unitFlags = kUnit1;
-    view.LiveSettings().standard.testTime = 2;
+    OnUnit1(2);
     // No update comes: the lead-in ends by itself (a guard cancels it after 30 s, so that a lead-in that
     // waits for good fails here rather than hanging).
     QTimer guard;
@@ -544,18 +532,9 @@ TEST(Run, ALeadInWithoutUpdatesEndsWithAMessageAndACancelledStartTipKeepsTheHarm
     EXPECT_EQ(answers.boxes.size(), 1u);
 }
 
-TEST(Run, ALeadInWhoseLoopReturnsLateIsNoStalledLeadIn)
+TEST_F(Run, ALeadInWhoseLoopReturnsLateIsNoStalledLeadIn)
 {
-    RunAnswers answers;
-    Host host;
-    FakeDevice device;
-    COrvixOvertonia view(ViewMode::newTest);
-    view.Create(&host.window);
-    view.SetSource(&device);
-    view.Attach(&host.table, nullptr);
-    view.OnCommand(101, nullptr, nullptr);
-    view.LiveSettings().unitFlags = kUnit1;
-    view.LiveSettings().standard.testTime = 7;
+    OnUnit1(7);
     Feeder feeder(view, std::chrono::milliseconds(250));
     // A loop nested inside the lead-in's own (a step runner waiting for the result, say) holds the lead-in's
     // loop beyond its end, for the whole test: the updates go on, and the test reaches its verdict.
