@@ -84,6 +84,28 @@ struct Bench : devtest::AnalyserBench<device::QwDevice> {
 
 using support::PumpUntil;
 
+// A new test's view in a window of its own on the bench's analyser, the display settings of a file of this
+// folder over the shipped defaults, set up (101). The test releases the view.
+struct LiveView {
+    LiveView(Bench& bench, const std::string& settings)
+        : current(Folder() + settings), defaults(OVERTONIA_DEFAULT_DISPLAY)
+    {
+        host.resize(1200, 800);
+        table.currentSettings = &current;
+        table.defaultSettings = &defaults;
+        view->Create(&host);
+        view->SetSource(&bench.device);
+        view->Attach(&table, nullptr);
+        bench.device.AddDisplay(static_cast<IQwDisplay*>(view));
+        view->OnCommand(101, nullptr, nullptr);
+    }
+
+    QWidget host;
+    TinyXMLConfiger current, defaults;
+    DisplayHostTable table;
+    COrvixOvertonia* view = new COrvixOvertonia(ViewMode::newTest);
+};
+
 } // namespace
 
 struct ClassCase {
@@ -138,18 +160,9 @@ TEST_P(Live, ATestRunsThroughItsLeadInToTheVerdictAndIsSaved)
     });
     answer.start(10);
 
-    QWidget host;
-    host.resize(1200, 800);
-    TinyXMLConfiger current(Folder() + "current.xml"), defaults(OVERTONIA_DEFAULT_DISPLAY);
-    DisplayHostTable table;
-    table.currentSettings = &current;
-    table.defaultSettings = &defaults;
-    auto* view = new COrvixOvertonia(ViewMode::newTest);
-    view->Create(&host);
-    view->SetSource(&bench.device);
-    view->Attach(&table, nullptr);
-    bench.device.AddDisplay(static_cast<IQwDisplay*>(view));
-    view->OnCommand(101, nullptr, nullptr);
+    LiveView live(bench, "current.xml");
+    QWidget& host = live.host;
+    COrvixOvertonia* view = live.view;
     ASSERT_NE(view->SettingsDialog(), nullptr);
     // Order 21 four times as high in one update of every four: 0.2 A, above 1.5 times its limit.
     ASSERT_EQ(bench.Tell(":SIMulator:HARMonic:BURSt 1,21,4,1,4"), 0);
@@ -263,17 +276,8 @@ TEST(LiveRefusal, ASettingTheAnalyserRefusesStopsTheStartNamingIt)
             start->accept();
     });
     answer.start(10);
-    QWidget host;
-    TinyXMLConfiger current(Folder() + "refusal.xml"), defaults(OVERTONIA_DEFAULT_DISPLAY);
-    DisplayHostTable table;
-    table.currentSettings = &current;
-    table.defaultSettings = &defaults;
-    auto* view = new COrvixOvertonia(ViewMode::newTest);
-    view->Create(&host);
-    view->SetSource(&bench.device);
-    view->Attach(&table, nullptr);
-    bench.device.AddDisplay(static_cast<IQwDisplay*>(view));
-    view->OnCommand(101, nullptr, nullptr);
+    LiveView live(bench, "refusal.xml");
+    COrvixOvertonia* view = live.view;
     ASSERT_NE(view->SettingsDialog(), nullptr);
     view->LiveSettings().standard.testTime = 5;
     ASSERT_EQ(view->LiveSettings().unitFlags[0], 1);
@@ -401,18 +405,8 @@ TEST(LiveReport, ATwoUnitTestIsPreviewedAndExportedOneDocumentPerUnit)
     });
     answer.start(20);
 
-    QWidget host;
-    host.resize(1200, 800);
-    TinyXMLConfiger current(Folder() + "report.xml"), defaults(OVERTONIA_DEFAULT_DISPLAY);
-    DisplayHostTable table;
-    table.currentSettings = &current;
-    table.defaultSettings = &defaults;
-    auto* view = new COrvixOvertonia(ViewMode::newTest);
-    view->Create(&host);
-    view->SetSource(&bench.device);
-    view->Attach(&table, nullptr);
-    bench.device.AddDisplay(static_cast<IQwDisplay*>(view));
-    view->OnCommand(101, nullptr, nullptr);
+    LiveView live(bench, "report.xml");
+    COrvixOvertonia* view = live.view;
     ASSERT_NE(view->SettingsDialog(), nullptr);
     const std::string cfg = Folder() + "report.cfg_3_2";
     ASSERT_EQ(std::system(
