@@ -5,6 +5,7 @@
 #include "views/Overtonia/ResultViews.h"
 #include "views/kit/harmonic/Dialogs.h"
 #include "views/kit/harmonic/FileBrowser.h"
+#include "views/kit/harmonic/tests/ViewAnswers.h"
 
 #include "app/sdk/DisplayHostTable.h"
 #include "app/shell/sdk/CommandUpdate.h"
@@ -83,34 +84,9 @@ std::string StoreTest(const std::string& name)
     return path;
 }
 
-// Answers the modal dialogs the view opens and records the message boxes.
-struct Answers {
-    Answers()
-    {
-        previous = wm::SetAsker([this](const wm::Question& q) {
-            boxes.push_back(QString::fromStdWString(q.caption + L": " + q.text).toStdString());
-            return (q.type & wm::MB_TYPEMASK) == wm::MB_YESNO ? wm::IDYES : wm::IDOK;
-        });
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* tip = dynamic_cast<CResultTipDlg*>(modal)) {
-                tips.push_back(tip->Result().toStdString());
-                tip->accept();
-            } else if (auto* save = dynamic_cast<CSaveDlg*>(modal)) {
-                save->findChild<QLineEdit*>(QStringLiteral("6196"))
-                    ->setText(QString::fromStdString(saveName));
-                save->accept();
-            }
-        });
-        timer.start(10);
-    }
-    ~Answers() { wm::SetAsker(previous); }
-    wm::Asker previous;
-    QTimer timer;
-    std::vector<std::string> boxes;
-    std::vector<std::string> tips;
-    std::string saveName;
-};
+using Answers = overtoniatest::ViewAnswers;
+using RunAnswers = overtoniatest::StartAnswers;
+using overtoniatest::ServeUntil;
 
 struct Host {
     Host()
@@ -132,6 +108,21 @@ struct Host {
 void Shoot(QWidget& window, const char* name)
 {
     window.grab().save(QString::fromUtf8(OVERTONIA_SHOTS) + "/" + name);
+}
+
+// The lines a command that reads a document back prints, trimmed; the command must end well.
+std::vector<std::string> ReadBack(const std::string& command)
+{
+    FILE* pipe = ::popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    std::vector<std::string> lines;
+    if (!pipe)
+        return lines;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe))
+        lines.push_back(QString::fromUtf8(line).trimmed().toStdString());
+    EXPECT_EQ(::pclose(pipe), 0);
+    return lines;
 }
 
 struct Bars final : IToolbarCallback {
@@ -370,28 +361,7 @@ struct Feeder {
 };
 
 // Serves the window's events until done holds, at most 60 s (the answering timers wake the loop).
-template <class Done> bool ServeUntil(Done done, int ms = 60000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
-
 // Accepts the start tip too.
-struct RunAnswers : Answers {
-    RunAnswers()
-    {
-        QObject::connect(&starter, &QTimer::timeout, [] {
-            if (auto* tip = dynamic_cast<CStartTestTip*>(QApplication::activeModalWidget()))
-                tip->accept();
-        });
-        starter.start(5);
-    }
-    QTimer starter;
-};
-
 // A new test's view in a window on the fake device, set up (101).
 class Run : public ::testing::Test {
 protected:
@@ -634,13 +604,7 @@ TEST(Export, TheTableAndAChartWriteThemselvesIntoTheReport)
         "'); t = d.tables[0]; print(len(t.rows), len(t.columns)); "
         "print('|'.join(c.text for c in t.rows[0].cells)); print(t.rows[1].cells[0].text); "
         "print('|'.join(c.text for c in t.rows[5].cells)); print(len(d.inline_shapes))\"";
-    FILE* pipe = ::popen(read.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::vector<std::string> lines;
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe))
-        lines.push_back(QString::fromUtf8(line).trimmed().toStdString());
-    EXPECT_EQ(::pclose(pipe), 0);
+    const std::vector<std::string> lines = ReadBack(read);
     const std::vector<std::string> expected = {
         "41 9", "谐波次数|限值1|限值2|读数平均值|<限值1|<限值2|读数最大值|<限值2|通过/失败", "单元1",
         "5|1.14000000|1.71000000|1.30000000|否|是|1.30000000|是|失败", "1"};
@@ -686,13 +650,7 @@ TEST(Export, ATickedUnitsDocumentIsItsSummaryThenTheTickedViews)
         "'); t = d.tables[-1]; print(len(t.rows), len(t.columns)); print(t.rows[1].cells[0].text); "
         "print('|'.join(c.text for c in t.rows[5].cells)); print(len(d.inline_shapes)); "
         "print(sum(1 for x in d.tables for r in x.rows for c in r.cells if c.text == '单元1'))\"";
-    FILE* pipe = ::popen(read.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::vector<std::string> lines;
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe))
-        lines.push_back(QString::fromUtf8(line).trimmed().toStdString());
-    EXPECT_EQ(::pclose(pipe), 0);
+    const std::vector<std::string> lines = ReadBack(read);
     // The summary's unit cell and the table's unit row both say 单元1; the chart is the one picture.
     const std::vector<std::string> expected = {
         "41 9", "单元1", "5|1.14000000|1.71000000|1.30000000|否|是|1.30000000|是|失败", "1", "2"};

@@ -14,6 +14,7 @@
 #include "views/Overtonia/RealTimeView.h"
 #include "views/kit/harmonic/Dialogs.h"
 #include "views/kit/harmonic/tests/OneUnitDevice.h"
+#include "views/kit/harmonic/tests/ViewAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -87,27 +88,9 @@ std::string StoreTest(const std::string& name, double fifth, int64_t start)
     return path;
 }
 
-struct Answers {
-    Answers()
-    {
-        previous = wm::SetAsker([this](const wm::Question& q) {
-            boxes.push_back(QString::fromStdWString(q.caption + L": " + q.text).toStdString());
-            return (q.type & wm::MB_TYPEMASK) == wm::MB_YESNO ? wm::IDYES : wm::IDOK;
-        });
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (auto* tip = dynamic_cast<overtonia::CResultTipDlg*>(QApplication::activeModalWidget())) {
-                tips.push_back(tip->Result().toStdString());
-                tip->accept();
-            }
-        });
-        timer.start(10);
-    }
-    ~Answers() { wm::SetAsker(previous); }
-    wm::Asker previous;
-    QTimer timer;
-    std::vector<std::string> boxes;
-    std::vector<std::string> tips;
-};
+using Answers = overtoniatest::ViewAnswers;
+using LiveAnswers = overtoniatest::StartAnswers;
+using overtoniatest::ServeUntil;
 
 // A history view in a window with a saved test opened; the message boxes and tips it raised are answered.
 struct Reopened {
@@ -339,28 +322,6 @@ public:
     }
     int stops = 0;
 };
-
-// Accepts the start tip as well as the result tips.
-struct LiveAnswers : Answers {
-    LiveAnswers()
-    {
-        QObject::connect(&starter, &QTimer::timeout, [] {
-            if (auto* tip = dynamic_cast<overtonia::CStartTestTip*>(QApplication::activeModalWidget()))
-                tip->accept();
-        });
-        starter.start(5);
-    }
-    QTimer starter;
-};
-
-template <class Done> bool ServeUntil(Done done, int ms = 60000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
 
 // A new-test view set up on the device for a one-hour test of unit 1.
 struct LiveRun {
