@@ -188,6 +188,24 @@ void CChartView::resizeEvent(QResizeEvent*)
     m_chart->GetContent().GetDiagram().GetAxisX().SetViewRange(0, w / 25);
 }
 
+int CChartView::ExportEachOption(report::IReport* report, int unit, QComboBox* options)
+{
+    if (!options)
+        return CChartView::ExportTo(report, unit);
+    const int kept = options->currentIndex();
+    for (int option = 0; option < 2; ++option) {
+        {
+            const QSignalBlocker block(options);
+            options->setCurrentIndex(option);
+        }
+        CChartView::ExportTo(report, unit);
+    }
+    const QSignalBlocker block(options);
+    options->setCurrentIndex(kept);
+    Draw();
+    return 0;
+}
+
 int CChartView::ExportTo(report::IReport* report, int unit)
 {
     if (!report)

@@ -43,6 +43,9 @@ protected:
     int Unit() const;
     // The row of controls right of the unit list: x from 101.
     virtual void PlaceControls(int width) { (void)width; }
+    // Exports the chart once for each of the first two choices of options (none: once as it is), then
+    // draws the choice the user had again.
+    int ExportEachOption(report::IReport* report, int unit, QComboBox* options);
     int m_chartTop = 30;
 
 private:

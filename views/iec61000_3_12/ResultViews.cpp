@@ -405,20 +405,7 @@ void COrderView::Draw()
 
 int COrderView::ExportTo(report::IReport* report, int unit)
 {
-    if (!m_options)
-        return CChartView::ExportTo(report, unit);
-    const int kept = m_options->currentIndex();
-    for (int option = 0; option < 2; ++option) {
-        {
-            const QSignalBlocker block(m_options);
-            m_options->setCurrentIndex(option);
-        }
-        CChartView::ExportTo(report, unit);
-    }
-    const QSignalBlocker block(m_options);
-    m_options->setCurrentIndex(kept);
-    Draw();
-    return 0;
+    return ExportEachOption(report, unit, m_options);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -502,20 +489,7 @@ void CFrameView::Draw()
 
 int CFrameView::ExportTo(report::IReport* report, int unit)
 {
-    if (!m_options)
-        return CChartView::ExportTo(report, unit);
-    const int kept = m_options->currentIndex();
-    for (int option = 0; option < 2; ++option) {
-        {
-            const QSignalBlocker block(m_options);
-            m_options->setCurrentIndex(option);
-        }
-        CChartView::ExportTo(report, unit);
-    }
-    const QSignalBlocker block(m_options);
-    m_options->setCurrentIndex(kept);
-    Draw();
-    return 0;
+    return ExportEachOption(report, unit, m_options);
 }
 
 // ---------------------------------------------------------------------------------------------------
