@@ -18,6 +18,7 @@ void Capture::Start()
 {
     std::scoped_lock guard(m_lock);
     m_recorded.clear();
+    m_latest = {};
     m_notifyPending = false;
     ++m_run;
     m_running = true;
@@ -27,6 +28,7 @@ void Capture::Clear()
 {
     std::scoped_lock guard(m_lock);
     m_recorded.clear();
+    m_latest = {};
 }
 
 void Capture::Stop()
@@ -54,10 +56,18 @@ size_t Capture::RecordedCount() const
     return m_recorded.size();
 }
 
+FrameList Capture::Take()
+{
+    FrameList taken;
+    std::scoped_lock guard(m_lock);
+    taken.swap(m_recorded);
+    return taken;
+}
+
 Utility::SmartPtr<QwLiveFrame> Capture::Latest() const
 {
     std::scoped_lock guard(m_lock);
-    return m_recorded.empty() ? Utility::SmartPtr<QwLiveFrame>() : m_recorded.back();
+    return m_latest;
 }
 
 bool Capture::QueryInterface(int id, void** out)
@@ -80,6 +90,7 @@ void Capture::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
         if (m_sink)
             m_sink(*frame);
         m_recorded.push_back(frame);
+        m_latest = frame;
         if (m_notifyPending)
             return;
         m_notifyPending = true;

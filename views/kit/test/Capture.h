@@ -10,8 +10,11 @@
 // handled, and once it returns no frame is recorded, passed to the sink or announced until the next Start
 // (a notification already on its way is swallowed).
 //
+// A test that keeps its own reading of each frame takes the recorded frames over as they arrive (Take):
+// the capture then holds only what is not yet taken, so a run of hours does not keep every update twice.
+//
 // Threads: Start, Stop and the framesArrived signal on the window thread; OnFrame on the acquisition
-// thread; Recorded, RecordedCount and Latest from any thread.
+// thread; Recorded, RecordedCount, Take and Latest from any thread.
 
 #include "app/sdk/IDisplay.h"
 #include "views/kit/test/TestStandard.h"
@@ -44,9 +47,13 @@ public:
     void Stop();
     bool Running() const;
 
+    // The frames recorded and not yet taken, in the order they came.
     FrameList Recorded() const;
     size_t RecordedCount() const;
-    // The newest recorded frame; null before the first.
+    // Hands over the frames recorded since the last Take (or the Start) and forgets them; none is lost
+    // between two takes.
+    FrameList Take();
+    // The newest recorded frame, taken or not; null before the first.
     Utility::SmartPtr<QwLiveFrame> Latest() const;
 
     // IBase / IQwDisplay: the device delivers through OnFrame; OnData is never the way in.
@@ -71,6 +78,7 @@ private:
     std::uint64_t m_run = 0;
     Sink m_sink;
     FrameList m_recorded;
+    Utility::SmartPtr<QwLiveFrame> m_latest;
 };
 
 } // namespace testkit

@@ -27,6 +27,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -292,6 +293,38 @@ TEST(Capture, CoalescesNoticesAndRecordsEveryFrame)
     EXPECT_EQ(notices, 2);
     capture.Start();
     EXPECT_EQ(capture.RecordedCount(), 0u);
+    EXPECT_FALSE(capture.Latest());
+}
+
+// A test that takes the frames over while the acquisition thread delivers: every frame is handed over once,
+// in the order it came, and the capture keeps none it handed over; Latest stays the newest.
+TEST(Capture, TakesTheRecordedFramesOverWithoutLosingOrRepeatingOne)
+{
+    Capture capture;
+    capture.Start();
+    std::vector<Utility::SmartPtr<QwLiveFrame>> sent;
+    for (int i = 0; i < 2000; ++i)
+        sent.push_back(MakeFrame());
+    std::thread acquisition([&] {
+        for (const auto& frame : sent)
+            capture.OnFrame(frame);
+    });
+    FrameList taken;
+    const auto takeAll = [&] {
+        for (const auto& frame : capture.Take())
+            taken.push_back(frame);
+    };
+    while (taken.size() < sent.size() / 2)
+        takeAll();
+    acquisition.join();
+    takeAll();
+    ASSERT_EQ(taken.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i)
+        ASSERT_EQ(taken[i].get(), sent[i].get()) << i;
+    EXPECT_EQ(capture.RecordedCount(), 0u);
+    EXPECT_TRUE(capture.Take().empty());
+    EXPECT_EQ(capture.Latest().get(), sent.back().get());
+    capture.Clear();
     EXPECT_FALSE(capture.Latest());
 }
 
