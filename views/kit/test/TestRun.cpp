@@ -69,11 +69,18 @@ bool TestRun::Start(IDevice& device, Timing timing)
     // A run stopped in its lead-in evaluates nothing, not the frames of the run before.
     m_capture.Clear();
     // The device's thread: only post. The session cuts the callback off before the run goes, and a post
-    // still queued goes with the run; Fail ignores a post that arrives after the run ended.
+    // still queued goes with the run. A post that arrives once its session is closed is dropped: the
+    // session's own stop of the view ends the device's reading, and that is no loss of the run.
+    const unsigned session = ++m_sessions;
     m_session = DeviceSession::Open(device, m_standard.Name(), m_standard.Mode(), m_capture,
-                                    [this](const std::wstring& text) {
+                                    [this, session](const std::wstring& text) {
                                         QMetaObject::invokeMethod(
-                                            this, [this, text] { Fail(text); }, Qt::QueuedConnection);
+                                            this,
+                                            [this, session, text] {
+                                                if (m_session && m_sessions == session)
+                                                    Fail(text);
+                                            },
+                                            Qt::QueuedConnection);
                                     });
     if (!m_session)
         return false;

@@ -104,6 +104,7 @@ private:
     qint64 m_elapsedAtEnd = 0;
     std::unique_ptr<views::ProgressRun> m_worker;
     unsigned m_evaluation = 0;
+    unsigned m_sessions = 0; // the sessions opened, to tell a late loss of an earlier one
 };
 
 } // namespace testkit

@@ -75,6 +75,9 @@ public:
     bool StopView(const std::wstring& view, int mode) override
     {
         Log("stop " + Narrow(view) + " " + std::to_string(mode));
+        // An analyser whose last view stops ends its reading and says so.
+        if (readingEndsWithView)
+            Raise(DevEvent::ReadingStopped);
         return true;
     }
     std::string Subscribe(DevEvent event, std::function<void(void*)> listener) override
@@ -129,7 +132,7 @@ public:
         return calls;
     }
 
-    bool connects = true, starts = true;
+    bool connects = true, starts = true, readingEndsWithView = false;
 
 private:
     static std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
@@ -367,6 +370,31 @@ TEST(TestRun, GoesThroughLeadInRunningStoppingAndEvaluatingToDone)
     EXPECT_EQ(run.State(), TestState::failed);
     EXPECT_EQ(run.FailureText(), L"refused");
     EXPECT_EQ(device.Calls().back(), "remove");
+}
+
+// The run's own stop ends the device's reading: the run still ends done with its frames, not failed by
+// the news of its own stop; a reading that stops while the run records still fails it.
+TEST(TestRun, TheReadingItsOwnStopEndsIsNoLossOfTheRun)
+{
+    RecordingDevice device;
+    device.readingEndsWithView = true;
+    FakeStandard standard;
+    TestRun run(standard);
+    StateLog log(run);
+    ASSERT_TRUE(run.Start(device, {}));
+    device.Feed(3);
+    run.Stop();
+    ASSERT_TRUE(PumpUntil([&] { return !run.Active(); }));
+    Drain();
+    EXPECT_EQ(log.states, (std::vector<TestState>{TestState::leadIn, TestState::running, TestState::stopping,
+                                                  TestState::evaluating, TestState::done}));
+    ASSERT_NE(run.Result(), nullptr);
+    EXPECT_EQ(run.Result()->verdicts.at(0).text, L"3");
+
+    ASSERT_TRUE(run.Start(device, {}));
+    device.Raise(DevEvent::ReadingStopped);
+    ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::failed; }));
+    EXPECT_EQ(run.FailureText(), L"设备【stub】已停止读取数据!");
 }
 
 TEST(TestRun, ACancelledEvaluationEndsCancelledAndItsResultIsDropped)
