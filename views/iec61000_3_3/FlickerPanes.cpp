@@ -124,6 +124,26 @@ CSetDlg::CSetDlg(QWidget* parent) : QWidget(parent)
         auto* l = new QHBoxLayout(box);
         return l;
     };
+    // A box of edits in a row, each followed by its unit.
+    auto edits = [&](const QString& title, std::initializer_list<std::pair<int, const char*>> fields) {
+        auto* box = new QGroupBox(title, this);
+        auto* fieldRow = row(box);
+        for (const auto& [id, unit] : fields) {
+            fieldRow->addWidget(edit(id));
+            fieldRow->addWidget(new QLabel(QString::fromUtf8(unit), this));
+        }
+        return box;
+    };
+    // A box of one choice, its buttons in a column.
+    auto choices = [&](QGroupBox*& box, const QString& title,
+                       std::initializer_list<std::pair<int, const char*>> buttons) {
+        box = new QGroupBox(title, this);
+        auto* group = new QButtonGroup(this);
+        auto* column = new QVBoxLayout(box);
+        for (const auto& [id, text] : buttons)
+            column->addWidget(radio(id, QString::fromUtf8(text), group));
+        return group;
+    };
 
     auto* modeBox = new QGroupBox(QStringLiteral("测试模式"), this);
     auto* modes = new QButtonGroup(this);
@@ -152,16 +172,8 @@ CSetDlg::CSetDlg(QWidget* parent) : QWidget(parent)
     connect(freq, &QButtonGroup::idClicked, this,
             [this](int id) { m_values.frequency = id == 9013 ? 50 : 60; });
 
-    auto* periodBox = new QGroupBox(QStringLiteral("观察周期"), this);
-    auto* periodRow = row(periodBox);
-    periodRow->addWidget(edit(9009));
-    periodRow->addWidget(new QLabel(QStringLiteral("分"), this));
-    periodRow->addWidget(edit(9010));
-    periodRow->addWidget(new QLabel(QStringLiteral("秒"), this));
-    auto* countBox = new QGroupBox(QStringLiteral("周期次数"), this);
-    auto* countRow = row(countBox);
-    countRow->addWidget(edit(9048));
-    countRow->addWidget(new QLabel(QStringLiteral("次"), this));
+    auto* periodBox = edits(QStringLiteral("观察周期"), {{9009, "分"}, {9010, "秒"}});
+    auto* countBox = edits(QStringLiteral("周期次数"), {{9048, "次"}});
 
     auto* judgeBox = new QGroupBox(QStringLiteral("判定(常规)"), this);
     auto* judge = new QGridLayout(judgeBox);
@@ -188,38 +200,25 @@ CSetDlg::CSetDlg(QWidget* parent) : QWidget(parent)
     manualRow->addWidget(check(9039, QStringLiteral("dmax")));
     manualRow->addWidget(edit(9040));
     manualRow->addWidget(new QLabel(QStringLiteral("%"), this));
-    auto* dminBox = new QGroupBox(QStringLiteral("dmin"), this);
-    auto* dminRow = row(dminBox);
-    dminRow->addWidget(edit(9056));
-    dminRow->addWidget(new QLabel(QStringLiteral("%"), this));
+    auto* dminBox = edits(QStringLiteral("dmin"), {{9056, "%"}});
 
-    auto* wiringBox = new QGroupBox(QStringLiteral("接线方式"), this);
-    auto* wiring = new QButtonGroup(this);
-    auto* wiringRow = new QVBoxLayout(wiringBox);
-    wiringRow->addWidget(radio(9037, QStringLiteral("1P2W 230V 设备"), wiring));
-    wiringRow->addWidget(radio(9038, QStringLiteral("3P4W 400V 设备"), wiring));
-    wiringRow->addWidget(radio(9057, QStringLiteral("3P3W 400V 设备"), wiring));
-    wiringRow->addWidget(radio(9058, QStringLiteral("3V3A  设备"), wiring));
+    QGroupBox *wiringBox = nullptr, *dmaxBox = nullptr, *manualDmaxBox = nullptr;
+    auto* wiring = choices(
+        wiringBox, QStringLiteral("接线方式"),
+        {{9037, "1P2W 230V 设备"}, {9038, "3P4W 400V 设备"}, {9057, "3P3W 400V 设备"}, {9058, "3V3A  设备"}});
     connect(wiring, &QButtonGroup::idClicked, this, [this](int id) {
         m_values.unValue = id == 9037 ? 230.0f : 400.0f;
         m_values.wiring = id == 9037 ? 0 : id == 9038 ? 3 : id == 9057 ? 2 : 4;
         RefreshValueTexts();
     });
-    auto* dmaxBox = new QGroupBox(QStringLiteral("常规模式dMax"), this);
-    auto* dmax = new QButtonGroup(this);
-    auto* dmaxRow = new QVBoxLayout(dmaxBox);
-    dmaxRow->addWidget(radio(9043, QStringLiteral("4% 或更少"), dmax));
-    dmaxRow->addWidget(radio(9044, QStringLiteral("6% 或更少"), dmax));
-    dmaxRow->addWidget(radio(9045, QStringLiteral("7% 或更少"), dmax));
+    auto* dmax = choices(dmaxBox, QStringLiteral("常规模式dMax"),
+                         {{9043, "4% 或更少"}, {9044, "6% 或更少"}, {9045, "7% 或更少"}});
     connect(dmax, &QButtonGroup::idClicked, this, [this](int id) {
         m_values.dmaxLimit = id == 9043 ? 4.0f : id == 9044 ? 6.0f : 7.0f;
         RefreshValueTexts();
     });
-    auto* manualDmaxBox = new QGroupBox(QStringLiteral("手动模式dMax"), this);
-    auto* manualDmax = new QButtonGroup(this);
-    auto* manualDmaxRow = new QVBoxLayout(manualDmaxBox);
-    manualDmaxRow->addWidget(radio(9047, QStringLiteral("6% 或更少"), manualDmax));
-    manualDmaxRow->addWidget(radio(9049, QStringLiteral("7% 或更少"), manualDmax));
+    auto* manualDmax =
+        choices(manualDmaxBox, QStringLiteral("手动模式dMax"), {{9047, "6% 或更少"}, {9049, "7% 或更少"}});
     connect(manualDmax, &QButtonGroup::idClicked, this, [this](int id) {
         m_values.manualDmaxLimit = id == 9047 ? 6.0f : 7.0f;
         RefreshValueTexts();
@@ -312,22 +311,34 @@ QLineEdit* CSetDlg::Edit(int id) const
     return m_edits.at(id);
 }
 
+namespace {
+
+// The settings' edits and check boxes and the fields they show and take.
+const std::pair<int, float FlickerSettings::*> kFloatEdits[] = {
+    {9007, &FlickerSettings::unValue},         {9023, &FlickerSettings::dcLimit},
+    {9025, &FlickerSettings::dmaxLimit},       {9024, &FlickerSettings::dtLimit},
+    {9026, &FlickerSettings::pstLimit},        {9027, &FlickerSettings::pltLimit},
+    {9040, &FlickerSettings::manualDmaxLimit}, {9056, &FlickerSettings::dminLimit}};
+const std::pair<int, int32_t FlickerSettings::*> kIntEdits[] = {{9031, &FlickerSettings::dtTime},
+                                                                {9033, &FlickerSettings::pltN},
+                                                                {9048, &FlickerSettings::periodCount},
+                                                                {9009, &FlickerSettings::periodMinutes},
+                                                                {9010, &FlickerSettings::periodSeconds}};
+const std::pair<int, uint8_t FlickerSettings::*> kChecks[] = {
+    {9018, &FlickerSettings::dcCheck},  {9019, &FlickerSettings::dmaxCheck},
+    {9020, &FlickerSettings::dtCheck},  {9021, &FlickerSettings::pstCheck},
+    {9022, &FlickerSettings::pltCheck}, {9039, &FlickerSettings::manualDmaxCheck}};
+
+} // namespace
+
 void CSetDlg::RefreshValueTexts()
 {
     m_refreshing = true;
     const FlickerSettings& v = m_values;
-    const std::pair<int, double> floats[] = {
-        {9007, v.unValue},  {9023, v.dcLimit},  {9025, v.dmaxLimit},       {9024, v.dtLimit},
-        {9026, v.pstLimit}, {9027, v.pltLimit}, {9040, v.manualDmaxLimit}, {9056, v.dminLimit}};
-    for (const auto& [id, value] : floats)
-        Edit(id)->setText(Fmt("%.4f", value));
-    const std::pair<int, int> ints[] = {{9031, v.dtTime},
-                                        {9033, v.pltN},
-                                        {9048, v.periodCount},
-                                        {9009, v.periodMinutes},
-                                        {9010, v.periodSeconds}};
-    for (const auto& [id, value] : ints)
-        Edit(id)->setText(FmtInt("%d", value));
+    for (const auto& [id, field] : kFloatEdits)
+        Edit(id)->setText(Fmt("%.4f", static_cast<double>(v.*field)));
+    for (const auto& [id, field] : kIntEdits)
+        Edit(id)->setText(FmtInt("%d", v.*field));
     m_refreshing = false;
 }
 
@@ -338,25 +349,12 @@ void CSetDlg::ReadControls()
         return static_cast<float>(std::atof(Edit(id)->text().toLocal8Bit().constData()));
     };
     auto i = [this](int id) { return std::atoi(Edit(id)->text().toLocal8Bit().constData()); };
-    v.unValue = f(9007);
-    v.dcLimit = f(9023);
-    v.dmaxLimit = f(9025);
-    v.dtLimit = f(9024);
-    v.pstLimit = f(9026);
-    v.pltLimit = f(9027);
-    v.manualDmaxLimit = f(9040);
-    v.dminLimit = f(9056);
-    v.dtTime = i(9031);
-    v.pltN = i(9033);
-    v.periodCount = i(9048);
-    v.periodMinutes = i(9009);
-    v.periodSeconds = i(9010);
-    v.dcCheck = m_checks[9018]->isChecked();
-    v.dmaxCheck = m_checks[9019]->isChecked();
-    v.dtCheck = m_checks[9020]->isChecked();
-    v.pstCheck = m_checks[9021]->isChecked();
-    v.pltCheck = m_checks[9022]->isChecked();
-    v.manualDmaxCheck = m_checks[9039]->isChecked();
+    for (const auto& [id, field] : kFloatEdits)
+        v.*field = f(id);
+    for (const auto& [id, field] : kIntEdits)
+        v.*field = i(id);
+    for (const auto& [id, field] : kChecks)
+        v.*field = m_checks[id]->isChecked();
     for (int u = 0; u < kMaxUnits; ++u)
         v.units[u] = m_unitBoxes[u]->isChecked() ? 1 : 0;
 }
@@ -642,26 +640,26 @@ CPeriodProgressDlg::CPeriodProgressDlg(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("9013"));
     setAutoFillBackground(true);
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("次数"), this), 0, 0);
-    m_count = new QProgressBar(this);
-    m_count->setObjectName(QStringLiteral("9560"));
-    m_count->setTextVisible(false);
-    grid->addWidget(m_count, 0, 1);
-    m_countText = new QLabel(QStringLiteral("0/24"), this);
-    m_countText->setObjectName(QStringLiteral("9057"));
-    grid->addWidget(m_countText, 0, 2);
+    // A row of the grid: its name, its bar and the bar's text.
+    const auto bar = [this, grid](int row, const QString& name, const char* barId, QLabel*& text,
+                                  const char* textId, const QString& initial) {
+        grid->addWidget(new QLabel(name, this), row, 0);
+        auto* progress = new QProgressBar(this);
+        progress->setObjectName(QLatin1String(barId));
+        progress->setTextVisible(false);
+        grid->addWidget(progress, row, 1);
+        text = new QLabel(initial, this);
+        text->setObjectName(QLatin1String(textId));
+        grid->addWidget(text, row, 2);
+        return progress;
+    };
+    m_count = bar(0, QStringLiteral("次数"), "9560", m_countText, "9057", QStringLiteral("0/24"));
     m_done = new QLabel(QStringLiteral("完成"), this);
     m_done->setObjectName(QStringLiteral("9159"));
     m_done->hide();
     grid->addWidget(m_done, 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("周期间隔"), this), 1, 0);
-    m_period = new QProgressBar(this);
-    m_period->setObjectName(QStringLiteral("9561"));
-    m_period->setTextVisible(false);
-    grid->addWidget(m_period, 1, 1);
-    m_timeText = new QLabel(QStringLiteral("00：00/00：00"), this);
-    m_timeText->setObjectName(QStringLiteral("9058"));
-    grid->addWidget(m_timeText, 1, 2);
+    m_period =
+        bar(1, QStringLiteral("周期间隔"), "9561", m_timeText, "9058", QStringLiteral("00：00/00：00"));
     setFixedHeight(sizeHint().height());
 }
 
@@ -823,15 +821,26 @@ int CColorListCtrl::RowCount() const
 
 // ---- the number views ----
 
-CGeneralNumberView::CGeneralNumberView(QWidget* parent) : CResultView(301, parent)
+namespace {
+
+// The frame both number views share: the window 9008 and its title 数值视图 above what the view adds.
+QVBoxLayout* NumberViewLayout(QWidget& view)
 {
-    setObjectName(QStringLiteral("9008"));
-    setAutoFillBackground(true);
-    auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("数值视图"), this);
+    view.setObjectName(QStringLiteral("9008"));
+    view.setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(&view);
+    auto* title = new QLabel(QStringLiteral("数值视图"), &view);
     title->setObjectName(QStringLiteral("9565"));
     title->setAlignment(Qt::AlignHCenter);
     layout->addWidget(title);
+    return layout;
+}
+
+} // namespace
+
+CGeneralNumberView::CGeneralNumberView(QWidget* parent) : CResultView(301, parent)
+{
+    auto* layout = NumberViewLayout(*this);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("单元："), this));
     m_units = new QComboBox(this);
@@ -921,13 +930,7 @@ void CGeneralNumberView::UpdateData(int viewId, int code, const void* data)
 
 CManualNumberView::CManualNumberView(QWidget* parent) : CResultView(302, parent)
 {
-    setObjectName(QStringLiteral("9008"));
-    setAutoFillBackground(true);
-    auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("数值视图"), this);
-    title->setObjectName(QStringLiteral("9565"));
-    title->setAlignment(Qt::AlignHCenter);
-    layout->addWidget(title);
+    auto* layout = NumberViewLayout(*this);
     const QStringList headers = {QString(),
                                  QStringLiteral("单元一"),
                                  QStringLiteral("单元二"),
@@ -1088,58 +1091,52 @@ CResultView* CResultViewManager::View(int id) const
     return it == m_views.end() ? nullptr : it->second;
 }
 
-int CResultViewManager::ToggleView(int id)
+void CResultViewManager::Show(int id, CResultView* view)
 {
-    CResultView* view = View(id);
     if (!view) {
         view = CreateView(id);
-        if (view) {
-            view->SetSettings(m_settings);
-            view->SetData(m_frames);
-            m_views[id] = view;
-            m_shown.push_back(view);
-            view->shownMark = true;
-        }
-    } else if (view->isVisible()) {
-        if (m_shown.size() > 1) {
-            view->shownMark = false;
-            view->hide();
-        }
-    } else {
-        m_shown.push_back(view);
-        view->shownMark = true;
+        if (!view)
+            return;
+        view->SetSettings(m_settings);
+        view->SetData(m_frames);
+        m_views[id] = view;
     }
+    m_shown.push_back(view);
+    view->shownMark = true;
+}
+
+int CResultViewManager::ShownChanged()
+{
     if (!m_shown.empty() && !testFinished)
         showProgress = true;
     Layout();
     return 1;
 }
 
+int CResultViewManager::ToggleView(int id)
+{
+    CResultView* view = View(id);
+    if (!view || !view->isVisible()) {
+        Show(id, view);
+    } else if (m_shown.size() > 1) {
+        // The last shown view stays.
+        view->shownMark = false;
+        view->hide();
+    }
+    return ShownChanged();
+}
+
 int CResultViewManager::SetViewVisible(int id, bool show)
 {
     CResultView* view = View(id);
     if (show) {
-        if (!view) {
-            view = CreateView(id);
-            if (view) {
-                view->SetSettings(m_settings);
-                view->SetData(m_frames);
-                m_views[id] = view;
-                m_shown.push_back(view);
-                view->shownMark = true;
-            }
-        } else if (!view->isVisible()) {
-            m_shown.push_back(view);
-            view->shownMark = true;
-        }
+        if (!view || !view->isVisible())
+            Show(id, view);
     } else if (view) {
         view->shownMark = false;
         view->hide();
     }
-    if (!m_shown.empty() && !testFinished)
-        showProgress = true;
-    Layout();
-    return 1;
+    return ShownChanged();
 }
 
 void CResultViewManager::Layout()

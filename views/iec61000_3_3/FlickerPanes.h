@@ -224,6 +224,10 @@ public:
 
 private:
     CResultView* CreateView(int id);
+    // Puts the view among the shown ones, made first (with the manager's settings and frames) when null.
+    void Show(int id, CResultView* view);
+    // After the shown views changed: the progress above them while a test runs, and the layout.
+    int ShownChanged();
 
     QWidget* m_parent;
     std::map<int, CResultView*> m_views;

@@ -80,7 +80,7 @@ COrvixFlickerTest::COrvixFlickerTest(QWidget* parent) : QDialog(parent)
 
 device::IDevController* COrvixFlickerTest::Controller()
 {
-    // Asked for each time (also from the acquisition thread), never kept.
+    // Asked for each time, never kept: the device may go between two calls.
     void* controller = nullptr;
     IDevice* device = m_device;
     if (device && device->QueryInterface(IID_DEV_CONTROLLER, &controller) && controller)
@@ -88,19 +88,12 @@ device::IDevController* COrvixFlickerTest::Controller()
     return nullptr;
 }
 
-int COrvixFlickerTest::StartFlickerTest(IDevice* device, const FlickerSettings& s,
-                                        std::array<uint8_t, kMaxUnits>& units)
+bool COrvixFlickerTest::ApplySettings(IDevice& device, const FlickerSettings& s, std::wstring& error)
 {
-    m_device = device;
-    if (!device)
-        return 0;
-    if (!device->IsConnected() && !device->Connect(kRequester) && !device->IsConnected())
-        return 2;
+    m_device = &device;
     device::IDevController* c = Controller();
     if (!c)
-        return 0;
-    if (!device->StartView(kRequester, FLICKER_VIEW_MODE, true))
-        return 0;
+        return false;
     // The analyser needs a moment in its flicker mode before it takes the settings. The wait blocks: an
     // event loop here would run whatever the window thread has queued (a second start among it) inside
     // the start.
@@ -133,12 +126,10 @@ int COrvixFlickerTest::StartFlickerTest(IDevice* device, const FlickerSettings& 
     }
     std::uint8_t installed[kMaxUnits] = {};
     c->GetElementInstalledList(installed, kMaxUnits);
-    units.fill(0);
     for (int i = 0; i < m_unitCount && i < kMaxUnits; ++i) {
         if (s.units[i] != 1)
             continue;
         if (installed[i]) {
-            units[i] = 1;
             step("SetFlickerElement", c->SetFlickerElement(i, 1));
         } else {
             char text[64];
@@ -155,22 +146,25 @@ int COrvixFlickerTest::StartFlickerTest(IDevice* device, const FlickerSettings& 
         const std::wstring text =
             L"分析仪未接受闪变测试设置:" + QString::fromUtf8(refused).toStdWString() + L"，测试未开始！";
         Tell(this, text, L"开始失败", wm::MB_OK | wm::MB_ICONWARNING);
-        return 0;
+        error = text;
+        return false;
     }
     std::uint32_t rate = 0;
     c->GetRate(rate);
     DebugTrace("更新率：%d", static_cast<int>(rate));
     if (rate != 1000) {
-        Tell(this, L"设置更新率失败", L"错误");
-        return 0;
+        error = L"设置更新率失败";
+        Tell(this, error, L"错误");
+        return false;
     }
     const int result = s.testMode == TEST_MODE_DMAX ? c->FlickerInitialize() : c->FlickerStart();
     DebugTrace("ret_state:%d", result);
     if (result != 0) {
-        Tell(this, L"启动闪变测试失败！", L"错误");
-        return 0;
+        error = L"启动闪变测试失败！";
+        Tell(this, error, L"错误");
+        return false;
     }
-    return 1;
+    return true;
 }
 
 int COrvixFlickerTest::QueryUnits(IDevice* device, std::array<uint8_t, kMaxUnits>& units, int& unitCount)
@@ -220,7 +214,6 @@ void COrvixFlickerTest::StopFlickerTest()
         return;
     ResetIfRunning();
     IDevice* device = m_device;
-    device->StopView(kRequester, FLICKER_VIEW_MODE);
     if (m_stopped)
         m_stopped();
     device->Disconnect(kRequester);

@@ -1,13 +1,13 @@
 #pragma once
 
-// The flicker test view's part that drives the analyser (COrvixFlickerTest): it connects the device for the
-// view, brings the analyser into its flicker mode, sends the test's limits, periods and units through the
-// device's controller, starts the measurement, and stops and releases everything again. It is also the
+// The flicker test view's part that drives the analyser (COrvixFlickerTest): on an analyser that the test
+// run's session has brought into its flicker mode it sends the test's limits, periods and units through the
+// device's controller and starts the measurement; it resets a running measurement and releases the device
+// again. It is also the
 // small modal dialog "初始化测试" shown while the analyser prepares: it closes by itself when the analyser
 // reports that it is ready (state 3) or after 60 counted update seconds, and gives up after 90 seconds.
 //
-// User-interface thread, except the three state queries, which the view's data path also calls on the
-// device's acquisition thread (they only read the controller).
+// User-interface thread.
 
 #include "views/iec61000_3_3/core/FlickerSettings.h"
 
@@ -41,15 +41,17 @@ class COrvixFlickerTest : public QDialog {
 public:
     explicit COrvixFlickerTest(QWidget* parent = nullptr);
 
-    // 1 when the analyser took the start, 2 when the device could not be connected, 0 otherwise (the
-    // reason has been shown). Units the analyser has no card for are left out of `units`.
-    int StartFlickerTest(IDevice* device, const FlickerSettings& settings,
-                         std::array<uint8_t, kMaxUnits>& units);
+    // On a connected analyser in the flicker mode: true when it took every setting and the start; false
+    // with the reason shown to the user and given in error. Units the analyser has no card for are told and
+    // left out.
+    bool ApplySettings(IDevice& device, const FlickerSettings& settings, std::wstring& error);
     // 1 with the installed units and the unit count written, 2 when the device could not be connected, 0
     // without a device or a controller.
     int QueryUnits(IDevice* device, std::array<uint8_t, kMaxUnits>& units, int& unitCount);
-    // Resets a running measurement, leaves the flicker mode and releases the device.
+    // Resets a running measurement, lets the view end its run (which leaves the flicker mode) and releases
+    // the device.
     void StopFlickerTest();
+    void ResetIfRunning();
 
     // One step of the initialisation wait, for every update counted during it; false once the dialog ended
     // (or without a controller).
@@ -61,7 +63,7 @@ public:
 
     bool InitDone() const { return m_initDone; }
     void SetInitDone(bool done) { m_initDone = done; }
-    // Called by StopFlickerTest: the view clears its running flag.
+    // Called by StopFlickerTest between the reset and the release: the view ends its run.
     void SetStoppedCallback(std::function<void()> stopped) { m_stopped = std::move(stopped); }
     int UnitCount() const { return m_unitCount; }
     int Progress() const;
@@ -71,7 +73,6 @@ public:
 
 private:
     device::IDevController* Controller();
-    void ResetIfRunning();
     void TimedOut();
 
     std::atomic<IDevice*> m_device{nullptr};

@@ -16,9 +16,11 @@
 #include <QAction>
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 namespace glimmer33 {
 
@@ -124,8 +126,8 @@ COrvixFlickerView::COrvixFlickerView(ViewMode mode) : m_mode(mode), m_creationKe
 
 COrvixFlickerView::~COrvixFlickerView()
 {
-    if (m_device)
-        m_device->RemoveDisplay(static_cast<IQwDisplay*>(this));
+    // The run first: it takes its capture off the device and waits for its worker.
+    m_run.reset();
     m_manager.reset();
     // The host may have destroyed the frame, and this window with it, before releasing the view.
     if (m_windowAlive)
@@ -134,10 +136,9 @@ COrvixFlickerView::~COrvixFlickerView()
 
 bool COrvixFlickerView::QueryInterface(int id, void** out)
 {
+    // Not a display: the test run's capture takes the analyser's updates while a test runs.
     void* part = nullptr;
-    if (id == IID_DISPLAY)
-        part = static_cast<IQwDisplay*>(this);
-    else if (id == IID_VIEW || id == IID_ANALYSIS)
+    if (id == IID_VIEW || id == IID_ANALYSIS)
         part = static_cast<IAnalysis*>(this);
     else if (id == IID_TOOLBAR)
         part = static_cast<IToolbar*>(this);
@@ -153,10 +154,6 @@ void COrvixFlickerView::Release()
     m_running = false;
     if (m_test)
         m_test->StopFlickerTest();
-    if (m_device)
-        for (const std::string& id : m_subscriptions)
-            if (!id.empty())
-                m_device->Unsubscribe(id);
     delete this;
 }
 
@@ -179,21 +176,19 @@ QWidget* COrvixFlickerView::Create(QWidget* parent)
     m_dataList->Attach(DataListIndex(), DataFolder());
     m_setDlg->SetStartCallback([this] { emit m_messages.startTest(); });
     m_test = new COrvixFlickerTest(m_window);
-    m_test->SetStoppedCallback([this] { m_running = false; });
+    m_standard.SetControl(m_test);
+    m_run = std::make_unique<testkit::TestRun>(m_standard);
+    // The stop leaves the flicker mode between the measurement's reset and the device's release.
+    m_test->SetStoppedCallback([this] {
+        m_run->Cancel();
+        m_running = false;
+    });
     QObject::connect(
         &m_messages, &FlickerMessages::startTest, m_window, [this] { StartTest(); }, Qt::QueuedConnection);
-    QObject::connect(
-        &m_messages, &FlickerMessages::updataInit, m_window,
-        [this](unsigned seconds) { m_test->OnInitUpdate(seconds); }, Qt::QueuedConnection);
-    QObject::connect(
-        &m_messages, &FlickerMessages::updataView, m_window,
-        [this](int periodTime) { m_manager->OnPeriodData(m_store.Frames(), periodTime * 1000); },
-        Qt::QueuedConnection);
-    QObject::connect(
-        &m_messages, &FlickerMessages::networkOffline, m_window, [this] { m_running = false; },
-        Qt::QueuedConnection);
-    QObject::connect(
-        &m_messages, &FlickerMessages::finishTest, m_window, [this] { FinishTest(); }, Qt::QueuedConnection);
+    // With the window as the context: a host that destroyed the window first hears nothing more.
+    QObject::connect(&m_run->capture(), &testkit::Capture::framesArrived, m_window, [this] { TakeFrames(); });
+    QObject::connect(m_run.get(), &testkit::TestRun::stateChanged, m_window,
+                     [this](testkit::TestState state) { OnRunState(state); });
     if (parent)
         m_window->resize(parent->size());
     if (m_mode == ViewMode::newTest)
@@ -291,16 +286,6 @@ void COrvixFlickerView::ShowPane(PaneState pane)
 void COrvixFlickerView::SetSource(void* source)
 {
     m_device = static_cast<IDevice*>(source);
-    if (!m_device)
-        return;
-    std::atomic<bool>* running = &m_running;
-    FlickerMessages* messages = &m_messages;
-    int k = 0;
-    for (DevEvent event : {DevEvent::Disconnected, DevEvent::ReadingStopped})
-        m_subscriptions[k++] = m_device->Subscribe(event, [running, messages](void*) {
-            if (*running)
-                emit messages->networkOffline();
-        });
 }
 
 int COrvixFlickerView::CanClose(int, int)
@@ -353,21 +338,25 @@ void COrvixFlickerView::PrepareSettings()
 
 bool COrvixFlickerView::SetUpInstrument()
 {
-    m_settings = m_setDlg->GetSettings();
+    m_standard.Settings().Take(m_setDlg->GetSettings());
     m_test->SetInitDone(false);
     if (!m_device)
         return false;
-    std::array<uint8_t, kMaxUnits> scratch{};
-    const int r = m_test->StartFlickerTest(m_device, m_settings, scratch);
-    if (r == 0 || r == 2 || r == 3)
+    // A start from the settings pane while a dmax test waits for its next switching starts it afresh.
+    if (m_run->Active())
+        m_run->Cancel();
+    // No lead-in: the initialisation's updates are recorded too, and the wait counts them.
+    if (!m_run->Start(*m_device, {}))
         return false;
-    m_settings.startTime =
+    FlickerSettings started = m_standard.Settings().Copy();
+    started.startTime =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
-    m_manager->SetSettings(m_settings);
+    m_standard.Settings().Take(started);
+    m_manager->SetSettings(Settings());
     // The new test's frames start empty: the evaluation holds nothing of the previous test.
     m_store.Clear();
-    m_eval.Init(m_store.Frames(), m_settings);
+    m_eval.Init(m_store.Frames(), Settings());
     m_manager->SetEvaluation(&m_eval);
     return true;
 }
@@ -395,7 +384,7 @@ void COrvixFlickerView::StartTest()
     } else {
         m_manager->SetViewVisible(302, true);
         m_manager->NotifyViews(300, 1004, nullptr);
-        m_manager->NotifyViews(302, 1002, &m_settings);
+        m_manager->NotifyViews(302, 1002, &Settings());
         m_manager->NotifyViews(302, 106, m_device);
         m_manager->NotifyViews(302, 102, &units);
     }
@@ -420,37 +409,74 @@ void COrvixFlickerView::StartTest()
     m_window->update();
 }
 
-void COrvixFlickerView::OnData(const QW_DATA_HDR*, const QW_DATA*, const QW_DATA_EX* extended, int, int, int)
+void COrvixFlickerView::TakeFrames()
 {
-    if (!m_running || m_elapsedMs == -1 || !m_test)
-        return;
-    const int elapsed = m_elapsedMs += 1000;
+    // Taken over from the capture: the store keeps the test's reading of each update, so the run does not
+    // hold hours of whole updates besides.
+    const testkit::FrameList recorded = m_run->capture().Take();
     if (!m_test->InitDone()) {
-        emit m_messages.updataInit(static_cast<unsigned>(elapsed) / 1000u);
+        // One step of the wait per update; the updates that came before the analyser was ready are not the
+        // test's, also those after the step that found it ready.
+        for (size_t i = 0; i < recorded.size() && m_running && m_elapsedMs != -1; ++i) {
+            m_elapsedMs += 1000;
+            if (!m_test->OnInitUpdate(static_cast<unsigned>(m_elapsedMs) / 1000u))
+                break;
+        }
         return;
     }
+    if (recorded.empty() || !m_running || m_elapsedMs == -1)
+        return;
+    // The analyser's state, once for the updates announced together: it is the state after the newest.
+    const FlickerSettings& s = Settings();
     const int state = m_test->GetTestState();
-    if (state == kStateRunning)
-        m_running = true;
-    const int units = extended ? std::min<int>(m_unitCount, static_cast<int>(extended->elements())) : 0;
-    if (extended && units > 0 && extended->get(qwdataex::flicker, 0)) {
-        const int count = m_test->GetMeasuredCount();
-        if (!m_manager->EndReached()) {
-            if (m_settings.testMode == TEST_MODE_FLICKER || m_lastCount >= 0) {
-                m_store.AddFrame(FrameOf(*extended, units), units);
-                emit m_messages.updataView(m_test->GetPeriodTime());
+    std::optional<int> count, periodTime;
+    bool finish = false;
+    for (size_t i = 0; i < recorded.size() && m_running; ++i) {
+        m_elapsedMs += 1000;
+        const QW_DATA_EX& extended = recorded[i]->Extended();
+        const int units = std::min<int>(m_unitCount, static_cast<int>(extended.elements()));
+        if (units > 0 && extended.get(qwdataex::flicker, 0)) {
+            if (!count)
+                count = m_test->GetMeasuredCount();
+            if (!m_manager->EndReached()) {
+                if (s.testMode == TEST_MODE_FLICKER || m_lastCount >= 0) {
+                    m_store.AddFrame(FrameOf(extended, units), units);
+                    if (!periodTime)
+                        periodTime = m_test->GetPeriodTime();
+                    m_manager->OnPeriodData(m_store.Frames(), *periodTime * 1000);
+                }
+            } else {
+                // The first update after the last period: the test is complete.
+                m_running = false;
+                finish = true;
             }
-        } else if (m_running.exchange(false) && !m_finishing.exchange(true)) {
-            // The end is finished on the window thread, never here on the acquisition thread.
-            emit m_messages.finishTest();
+            if (*count > m_lastCount)
+                m_lastCount = *count;
         }
-        if (count > m_lastCount)
-            m_lastCount = count;
+        if (state == kStateWaitingNext && s.testMode == TEST_MODE_DMAX) {
+            // A switching is done: the updates until the next start are not the test's.
+            m_running = false;
+            finish = finish || m_lastCount >= s.periodCount;
+        }
     }
-    if (state == kStateWaitingNext && m_settings.testMode == TEST_MODE_DMAX) {
+    if (finish && !m_finishing) {
+        m_finishing = true;
+        m_run->Stop();
+    }
+}
+
+void COrvixFlickerView::OnRunState(testkit::TestState state)
+{
+    switch (state) {
+    case testkit::TestState::done:
+        FinishTest();
+        break;
+    case testkit::TestState::failed:
+        // The link lost or the reading stopped: the test stands where it was, as the analyser left it.
         m_running = false;
-        if (m_lastCount >= m_settings.periodCount && !m_finishing.exchange(true))
-            emit m_messages.finishTest();
+        break;
+    default:
+        break;
     }
 }
 
@@ -460,9 +486,10 @@ void COrvixFlickerView::FinishTest()
     m_saveReady = true;
     m_elapsedMs = -1;
     m_manualActive = false;
-    // The final tables are judged on every frame of the test.
+    // The final tables are judged on every frame of the test, by the run's worker.
+    if (const auto* result = dynamic_cast<const FlickerResult*>(m_run->Result().get()))
+        m_eval = result->evaluation;
     const FrameList frames = m_store.Frames();
-    m_eval.Init(frames, m_settings);
     m_manager->SetFrames(frames);
     m_manager->NotifyViews(300, 104, reinterpret_cast<const void*>(1));
     // The curve views take the kept CPF points and IFS samples of the last Pst update.
@@ -474,10 +501,9 @@ void COrvixFlickerView::FinishTest()
         m_ribbonSave->setEnabled(true);
     const auto units = UnitFlags();
     m_manager->NotifyViews(300, 100, &units);
-    if (m_device) {
-        m_device->StopView(kRequester, FLICKER_VIEW_MODE);
+    // The run's session has left the flicker mode already.
+    if (m_device)
         m_device->Disconnect(kRequester);
-    }
 }
 
 void COrvixFlickerView::ShowResult(int verdict)
@@ -491,6 +517,7 @@ void COrvixFlickerView::StopTest()
 {
     m_elapsedMs = -1;
     m_running = false;
+    // Ends the run unjudged: a stopped test has no verdict.
     m_test->StopFlickerTest();
     m_manualActive = false;
 }
@@ -549,7 +576,7 @@ std::string COrvixFlickerView::SaveTest()
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::string path = folder + name;
-    if (!m_store.SaveFile(m_eval.GetTestVerdict(), path, m_settings)) {
+    if (!m_store.SaveFile(m_eval.GetTestVerdict(), path, Settings())) {
         Tell(L"数据保存失败，文件未能写入：" + Wide(path), L"保存数据失败", wm::MB_OK | wm::MB_ICONWARNING);
         return {};
     }
@@ -566,11 +593,11 @@ bool COrvixFlickerView::LoadResultFile(const std::string& path)
             m_dataList->Refresh();
         return false;
     }
-    m_settings = m_store.Settings();
-    m_installedUnits = m_settings.units;
+    m_standard.Settings().Take(m_store.Settings());
+    m_installedUnits = Settings().units;
     const FrameList frames = m_store.Frames();
-    m_manager->SetSettings(m_settings);
-    m_eval.Init(frames, m_settings);
+    m_manager->SetSettings(Settings());
+    m_eval.Init(frames, Settings());
     m_manager->SetEvaluation(&m_eval);
     m_manager->CreateAllViews(frames, &m_eval);
     m_manager->SetFrames(frames);
@@ -581,12 +608,12 @@ bool COrvixFlickerView::LoadResultFile(const std::string& path)
     if (m_pane != PANE_RESULTS)
         HideAllPanes();
     const auto units = UnitFlags();
-    const int view = m_settings.testMode == TEST_MODE_FLICKER ? 301 : 302;
+    const int view = Settings().testMode == TEST_MODE_FLICKER ? 301 : 302;
     m_manager->ToggleView(view);
     m_manager->NotifyViews(view, view == 301 ? 100 : 102, &units);
     m_manager->NotifyViews(300, 102, &units);
     m_pane = PANE_RESULTS;
-    int u = m_settings.FirstUnit();
+    int u = Settings().FirstUnit();
     if (u < 0)
         Tell(L"无测试单元", L"");
     else
@@ -603,7 +630,7 @@ void COrvixFlickerView::ToggleResultView(int command)
     if (m_pane != PANE_RESULTS)
         HideAllPanes();
     const auto units = UnitFlags();
-    if (command == 301 && m_settings.testMode == TEST_MODE_FLICKER) {
+    if (command == 301 && Settings().testMode == TEST_MODE_FLICKER) {
         m_manager->SetViewVisible(302, false);
         m_manager->ToggleView(301);
         m_manager->NotifyViews(301, 100, &units);
@@ -632,7 +659,7 @@ void COrvixFlickerView::OnCommand(int id, void*, IToolbarCallback*)
         PrepareSettings();
         break;
     case 101:
-        if (m_settings.testMode == TEST_MODE_DMAX && m_manualActive) {
+        if (Settings().testMode == TEST_MODE_DMAX && m_manualActive) {
             StartNextManualPeriod();
         } else {
             m_setDlg->SetDefaultTestName();
@@ -669,7 +696,7 @@ void COrvixFlickerView::OpenReportOptions()
     CSummaryChannelDlg dialog(m_window);
     std::array<int, 7> units{};
     for (size_t u = 0; u < units.size(); ++u)
-        units[u] = m_settings.units[u] == 1 ? 1 : 0;
+        units[u] = Settings().units[u] == 1 ? 1 : 0;
     dialog.SetTestData(units, &m_eval, m_manager.get(), m_device);
     dialog.exec();
 }

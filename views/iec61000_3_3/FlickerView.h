@@ -6,23 +6,26 @@
 // judges dc, dmax, d(t), Pst and Plt per period and unit, shows the number views, and saves and reopens
 // .f33 result files. Only one flicker view of the process tests a given analyser at a time.
 //
-// Threads: OnData and the device's event callbacks run on the device's threads. They read the running
-// flags and elapsed time (atomics), query the analyser's state through the test control, add the update
-// to the data store (which locks itself) and reach the window thread only through the queued signals of
-// FlickerMessages; the end of a test is always finished on the window thread. Everything else runs there.
+// A test is one run of the test bench (testkit::TestRun over the flicker standard): the run's session
+// holds the analyser in the flicker mode and its capture records the updates; the view takes the updates
+// that belong to the test into the data store as the capture announces them, and the run's worker judges
+// them once the periods are complete.
+//
+// Threads: the window thread only; the capture records on the device's thread and the evaluation runs on
+// the run's worker.
 
-#include "app/sdk/IDisplay.h"
 #include "app/shell/sdk/IToolbar.h"
 #include "app/shell/sdk/IView.h"
+#include "views/iec61000_3_3/FlickerStandard.h"
 #include "views/iec61000_3_3/core/FlickerDataStore.h"
 #include "views/iec61000_3_3/core/FlickerEvaluation.h"
+#include "views/kit/test/TestRun.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,25 +39,18 @@ class CResultViewManager;
 class CSetDlg;
 class CDataList;
 
-// The view's messages between its threads and its window, as signals with the messages' names (queued
-// into the window thread when emitted elsewhere).
+// The settings pane's start, queued so that the pane's click has returned before the test starts.
 class FlickerMessages : public QObject {
     Q_OBJECT
 signals:
     void startTest();
-    void updataInit(unsigned seconds);
-    void updataView(int periodTime);
-    void networkOffline();
-    // The data path saw the last period end (or the dmax test's last switching): the window thread
-    // finishes the test.
-    void finishTest();
 };
 
 enum class ViewMode { newTest = 0, history = 1 };
 enum Marker { MARK_IDLE = 0, MARK_NEW_TEST = 1200, MARK_HISTORY = 1210 };
 enum PaneState { PANE_NONE = 0, PANE_SETTINGS = 1, PANE_RESULTS = 2, PANE_TEST_LIST = 3 };
 
-class COrvixFlickerView final : public IAnalysis, public IToolbar, public IQwDisplay {
+class COrvixFlickerView final : public IAnalysis, public IToolbar {
 public:
     explicit COrvixFlickerView(ViewMode mode);
     ~COrvixFlickerView();
@@ -75,14 +71,6 @@ public:
     void OnCommand(int id, void* notification, IToolbarCallback* bars) override;
     void OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars) override;
     void OnShow(IToolbarCallback*) override {}
-    // IQwDisplay
-    int Attach(const void*, QwInfo*) override { return 1; }
-    void Show(QwInfo*) override {}
-    void OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended, int, int,
-                int) override;
-    void Hide() override { m_elapsedMs = -1; }
-    int OnKey(int) override { return 0; }
-    void OnChange(int, void*) override {}
 
     void PrepareSettings();
     void StartTest();
@@ -112,7 +100,8 @@ public:
     // The index of the result-file list: IEC61000/IEC61000-3-3/DataList.xml in the configuration folder
     // (installed with the program; the list never makes it).
     static std::string DataListIndex();
-    const FlickerSettings& TestSettings() const { return m_settings; }
+    const FlickerSettings& TestSettings() const { return m_standard.Settings().Get(); }
+    testkit::TestRun* Run() const { return m_run.get(); }
     const std::string& LastVerdict() const { return m_lastVerdict; }
 
 private:
@@ -122,26 +111,32 @@ private:
     void ShowPane(PaneState pane);
     void ShowTestList();
     bool SetUpInstrument();
+    // The updates the capture announced: the initialisation's steps, then the test's frames into the store,
+    // until the periods are complete.
+    void TakeFrames();
+    void OnRunState(testkit::TestState state);
     void FinishTest();
     void ShowResult(int verdict);
     void Layout();
-    std::array<uint8_t, kMaxUnits> UnitFlags() const { return m_settings.units; }
+    const FlickerSettings& Settings() const { return m_standard.Settings().Get(); }
+    std::array<uint8_t, kMaxUnits> UnitFlags() const { return Settings().units; }
 
     class Window;
     const ViewMode m_mode;
     const int64_t m_creationKey; // the view's key in the device reservation map
     IDevice* m_device = nullptr;
-    std::string m_subscriptions[2];
-    FlickerSettings m_settings = FlickerSettings::Defaults();
     FlickerDataStore m_store;
     FlickerEvaluation m_eval;
+    FlickerStandard m_standard{m_store};
+    // Made with the window; goes before the standard and the store it reads.
+    std::unique_ptr<testkit::TestRun> m_run;
     std::array<uint8_t, kMaxUnits> m_installedUnits{};
     int m_unitCount = 6;
 
-    std::atomic<bool> m_running{false};
-    std::atomic<int> m_elapsedMs{-1};
-    std::atomic<int> m_lastCount{0};
-    std::atomic<bool> m_finishing{false};
+    bool m_running = false;
+    int m_elapsedMs = -1;
+    int m_lastCount = 0;
+    bool m_finishing = false;
     bool m_started = false;
     bool m_manualActive = false;
     bool m_reportReady = false;

@@ -134,12 +134,12 @@ struct User {
         view = new COrvixFlickerView(ViewMode::newTest);
         view->Create(&host);
         view->SetSource(&device);
-        device.AddDisplay(static_cast<IQwDisplay*>(view));
+        device.AddDisplay(static_cast<IAnalysis*>(view));
         host.show();
     }
     ~User()
     {
-        device.RemoveDisplay(static_cast<IQwDisplay*>(view));
+        device.RemoveDisplay(static_cast<IAnalysis*>(view));
         view->CanClose(0, 0);
         view->Release();
         answer.stop();
