@@ -70,10 +70,14 @@ CLiftEnergyView::CLiftEnergyView(Certificates::Paths paths) : m_certificates(std
 CLiftEnergyView::~CLiftEnergyView()
 {
     if (m_device && (m_runningTest || m_standbyTest)) {
-        m_device->StopView(kName, kViewMode);
+        if (m_run && m_run->Active())
+            m_run->Cancel(); // its session stops the view
+        else
+            m_device->StopView(kName, kViewMode);
         m_device->Disconnect(kName);
     }
     WithdrawFromDevice();
+    m_run.reset();
     m_messages.reset();
     // The chart's window goes with it (the chart keeps a guarded pointer to it).
     if (m_chartform)
@@ -92,15 +96,16 @@ void CLiftEnergyView::WithdrawFromDevice()
             m_device->Unsubscribe(id);
             id.clear();
         }
-    m_device->RemoveDisplay(static_cast<IQwDisplay*>(this));
+    // The view's display is its run's capture.
+    if (m_run)
+        m_device->RemoveDisplay(&m_run->capture());
 }
 
 bool CLiftEnergyView::QueryInterface(int id, void** out)
 {
+    // Not a display: the run's capture takes the analyser's updates while a measurement runs.
     void* part = nullptr;
-    if (id == IID_DISPLAY)
-        part = static_cast<IQwDisplay*>(this);
-    else if (id == IID_VIEW || id == IID_ANALYSIS)
+    if (id == IID_VIEW || id == IID_ANALYSIS)
         part = static_cast<IAnalysis*>(this);
     else if (id == IID_TOOLBAR)
         part = static_cast<IToolbar*>(this);
@@ -130,15 +135,23 @@ QWidget* CLiftEnergyView::Create(QWidget* parent)
         [this](wm::UINT message, wm::WPARAM, wm::LPARAM) -> wm::LRESULT { return OnMessage(message); });
     m_hwnd = m_messages->hwnd();
     m_waitDlg = new CWaitDlg(m_window);
+    m_run = std::make_unique<testkit::TestRun>(m_standard);
+    // With the window as the context: a host that destroyed the window first hears nothing more.
+    QObject::connect(&m_run->capture(), &testkit::Capture::framesArrived, m_window, [this] { OnNewPoint(); });
     if (parent)
         m_window->resize(parent->size());
     m_window->show();
     return m_window;
 }
 
-LIFT_TEST_SETTINGS& CLiftEnergyView::Settings()
+LIFT_TEST_SETTINGS& CLiftEnergyView::Edited()
 {
     return m_background ? m_background->GetSettings() : m_fallback;
+}
+
+void CLiftEnergyView::TakeEdited()
+{
+    m_standard.Settings().Take(Edited());
 }
 
 void CLiftEnergyView::SetTestFlags(bool running, bool standby)
@@ -158,7 +171,10 @@ int CLiftEnergyView::CanClose(int force, int)
         SetTestFlags(false, false);
     }
     if (m_device) {
-        m_device->StopView(kName, kViewMode);
+        if (m_run && m_run->Active())
+            m_run->Cancel(); // its session stops the view
+        else
+            m_device->StopView(kName, kViewMode);
         m_device->Disconnect(kName);
     }
     return 0;
@@ -191,20 +207,6 @@ void CLiftEnergyView::OnDeviceEvent(int event)
         wm::PostMessage(static_cast<wm::HWND>(m_hwnd), WM_LIFT_LINK_LOST, 0, 0);
 }
 
-void CLiftEnergyView::OnData(const QW_DATA_HDR*, const QW_DATA*, const QW_DATA_EX* extended, int, int, int)
-{
-    {
-        const std::scoped_lock lock(m_dataLock);
-        if (m_runningTest)
-            m_energyData.AddRunning(extended, Settings());
-        else if (m_standbyTest)
-            m_energyData.AddStandby(extended, Settings());
-        else
-            return;
-    }
-    wm::PostMessage(static_cast<wm::HWND>(m_hwnd), WM_LIFT_NEW_POINT, 0, 0);
-}
-
 long CLiftEnergyView::OnMessage(unsigned message)
 {
     switch (message) {
@@ -213,11 +215,13 @@ long CLiftEnergyView::OnMessage(unsigned message)
         Ask(L"网络已断开!", L"电梯能效", wm::MB_OK | wm::MB_ICONWARNING);
         break;
     case WM_LIFT_EVALUATE:
+        TakeEdited();
         RunEvaluation();
         m_evaluationMode = 1;
         m_runDone = m_standbyDone = false;
         break;
     case WM_LIFT_PREPARE:
+        TakeEdited();
         PrepareMeasurement();
         break;
     case WM_LIFT_EVAL_STEP:
@@ -228,6 +232,8 @@ long CLiftEnergyView::OnMessage(unsigned message)
         break;
     case WM_LIFT_TABLE_STAGE:
         m_waitDlg->ShowTableStage();
+        // The rating has put its derived values (the usage category) into the wizard's copy.
+        TakeEdited();
         BuildResultTable();
         m_page = 302;
         m_measureReady = m_tableReady = true;
@@ -287,7 +293,7 @@ void CLiftEnergyView::EvaluationJob()
     const auto post = [this](unsigned message) {
         wm::PostMessage(static_cast<wm::HWND>(m_hwnd), message, 0, 0);
     };
-    LIFT_TEST_SETTINGS& settings = Settings();
+    LIFT_TEST_SETTINGS& settings = Edited();
     m_analysis.Evaluate(settings);
     post(WM_LIFT_EVAL_STEP);
     post(WM_LIFT_CERT_STAGE);
@@ -355,10 +361,7 @@ void CLiftEnergyView::PrepareMeasurement()
                 row->SetXStep(SamplePeriod());
             }
     }
-    {
-        const std::scoped_lock lock(m_dataLock);
-        m_energyData.Clear();
-    }
+    m_energyData.Clear();
     ShowTrendChart();
     m_evaluationMode = 2;
     m_measureReady = true;
@@ -368,15 +371,8 @@ void CLiftEnergyView::PrepareMeasurement()
 
 void CLiftEnergyView::OnNewPoint()
 {
-    double energy = 0, power = 0;
-    bool running = false, standby = false;
-    {
-        const std::scoped_lock lock(m_dataLock);
-        if (m_runningTest)
-            running = m_energyData.GetLastRunning(energy, power);
-        else if (m_standbyTest)
-            standby = m_energyData.GetLastStandby(power);
-    }
+    if (!m_run)
+        return;
     const auto add = [this](chart::IWaveRow* row, int trace, double value) {
         if (!row || trace < 0)
             return;
@@ -386,15 +382,30 @@ void CLiftEnergyView::OnNewPoint()
         if (row->GetChannelRange(trace, &lo, &hi) && hi <= value && m_chartform)
             m_chartform->UpdateRows();
     };
-    if (running) {
-        add(m_energyRow, m_energyTrace, energy);
-        add(m_powerRow, m_runPowerTrace, power);
-    } else if (standby) {
-        add(m_powerRow, m_standbyPowerTrace, power);
+    bool added = false;
+    // Every update of the measurement, also those announced together: the trend's samples stand where
+    // the energy data's do, so the chosen stretches read the samples the trend shows.
+    for (const auto& frame : m_run->capture().Take()) {
+        double energy = 0, power = 0;
+        const LIFT_TEST_SETTINGS& settings = Settings();
+        if (m_runningTest) {
+            if (!m_energyData.AddRunning(&frame->Extended(), settings) ||
+                !m_energyData.GetLastRunning(energy, power))
+                continue;
+            add(m_energyRow, m_energyTrace, energy);
+            add(m_powerRow, m_runPowerTrace, power);
+        } else if (m_standbyTest) {
+            if (!m_energyData.AddStandby(&frame->Extended(), settings) || !m_energyData.GetLastStandby(power))
+                continue;
+            add(m_powerRow, m_standbyPowerTrace, power);
+        } else {
+            continue;
+        }
+        added = true;
     }
     // The shown stretch grows with the samples past its first minute, so that every sample stays in
     // reach of the cursors.
-    if ((running || standby) && m_chartform && m_powerRow) {
+    if (added && m_chartform && m_powerRow) {
         double lo = 0, hi = 0;
         m_chartform->GetXRange(&lo, &hi);
         const double last = m_powerRow->GetLastX(-1);
@@ -423,14 +434,31 @@ void CLiftEnergyView::StampStartTime()
 // the instrument's answer: the test does not start on an instrument set up otherwise than the wizard says.
 bool CLiftEnergyView::StartTest(const wchar_t* caption)
 {
-    if (m_control.Start(Settings()))
+    // The control is attached to an analyser of the family only.
+    IDevice* device = m_control.Device();
+    if (!device || !m_run)
+        return false;
+    TakeEdited();
+    if (m_run->Start(*device, {}))
         return true;
-    if (const SetUpRefusal& refusal = m_control.Refusal(); !refusal.setting.empty()) {
-        const std::wstring text =
-            L"仪器未接受设置“" + refusal.setting + L"”（" + refusal.answer + L"），测试未开始！";
-        Ask(text.c_str(), caption, wm::MB_OK | wm::MB_ICONWARNING);
+    if (m_run->State() == testkit::TestState::failed) {
+        // The session was open: the device is let go again.
+        device->Disconnect(kName);
+        if (!m_run->FailureText().empty()) {
+            const std::wstring text = m_run->FailureText() + L"，测试未开始！";
+            Ask(text.c_str(), caption, wm::MB_OK | wm::MB_ICONWARNING);
+        }
     }
     return false;
+}
+
+void CLiftEnergyView::StopTest()
+{
+    // What arrived before the stop belongs to the measurement.
+    OnNewPoint();
+    m_control.EndIntegration();
+    if (m_run)
+        m_run->Stop();
 }
 
 void CLiftEnergyView::DataAnalysis()
@@ -440,15 +468,12 @@ void CLiftEnergyView::DataAnalysis()
         return;
     double runLeft = m_energyRow->GetLeftCursor().x, runRight = m_energyRow->GetRightCursor().x;
     double standbyLeft = m_powerRow->GetLeftCursor().x, standbyRight = m_powerRow->GetRightCursor().x;
-    LIFT_TEST_SETTINGS& settings = Settings();
+    // The measured values go into the wizard's copy, as typed ones would, and the rating takes it.
+    LIFT_TEST_SETTINGS& settings = Edited();
     const double period = SamplePeriod();
-    bool runOk = false, standbyOk = false;
-    {
-        const std::scoped_lock lock(m_dataLock);
-        runOk = m_energyData.RunningEnergyInInterval(runLeft, runRight, settings.runEnergyWh, period);
-        standbyOk =
-            m_energyData.StandbyPowerInInterval(standbyLeft, standbyRight, settings.standbyPowerW, period);
-    }
+    const bool runOk = m_energyData.RunningEnergyInInterval(runLeft, runRight, settings.runEnergyWh, period);
+    const bool standbyOk =
+        m_energyData.StandbyPowerInInterval(standbyLeft, standbyRight, settings.standbyPowerW, period);
     if (!runOk) {
         Ask(L"运行消耗数据区间有误，请重新选择区间!", L"区间错误", wm::MB_OK | wm::MB_ICONWARNING);
         return;
@@ -460,8 +485,10 @@ void CLiftEnergyView::DataAnalysis()
     CDataRegion region(m_window);
     region.SetValues(runLeft, runRight, standbyLeft, standbyRight, settings.runEnergyWh,
                      settings.standbyPowerW);
-    if (region.exec() == QDialog::Accepted)
+    if (region.exec() == QDialog::Accepted) {
+        TakeEdited();
         RunEvaluation();
+    }
 }
 
 void CLiftEnergyView::OnCommand(int id, void*, IToolbarCallback*)
@@ -483,9 +510,9 @@ void CLiftEnergyView::OnCommand(int id, void*, IToolbarCallback*)
         break;
     case 202:
         if (m_runningTest && Confirm(L"确认停止测试电梯运行时能耗值？", L"运行测试")) {
+            StopTest();
             m_runningTest = false;
             m_runDone = true;
-            m_control.Stop();
         }
         break;
     case 203:
@@ -499,9 +526,9 @@ void CLiftEnergyView::OnCommand(int id, void*, IToolbarCallback*)
         break;
     case 204:
         if (m_standbyTest && Confirm(L"确认停止测试电梯待机功率？", L"待机测试")) {
+            StopTest();
             m_standbyTest = false;
             m_standbyDone = true;
-            m_control.Stop();
         }
         break;
     case 205:

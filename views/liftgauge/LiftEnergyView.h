@@ -6,16 +6,22 @@
 // behind the wait dialog: LiftEvaluationThread rates the lift and writes the certificates, and posts its
 // four stages (1028 to 1031) to the view, which fills the result table on the user-interface thread.
 //
-// Threads: the device's event callback reads the two test flags (atomic) and only posts 1025; OnData runs
-// on the acquisition thread and only stores a sample under the data lock and posts 1032; the evaluation
-// thread works on the analysis, the certificates and the settings while the modal wait dialog keeps the
-// user away from them, and reports by posted messages only. Everything else runs on the user-interface
-// thread.
+// Each of the two measurements (the run, the standby) is one run of the test bench (testkit::TestRun over
+// the lift standard): the run's session holds the analyser in the lift mode and its capture records the
+// updates, which the view takes into the energy data and the trend as they are announced. The settings
+// the runs and the rating read are the standard's record; the wizard edits its own copy, which the view
+// takes when the wizard finishes, a measurement starts or the rating begins.
+//
+// Threads: the device's event callback reads the two test flags (atomic) and only posts 1025; the
+// evaluation thread works on the analysis, the certificates and the wizard's settings while the modal
+// wait dialog keeps the user away from them, and reports by posted messages only. Everything else runs on
+// the user-interface thread.
 
-#include "app/sdk/IDisplay.h"
 #include "app/shell/sdk/IToolbar.h"
 #include "app/shell/sdk/IView.h"
+#include "views/kit/test/TestRun.h"
 #include "views/liftgauge/LiftDialogs.h"
+#include "views/liftgauge/LiftStandard.h"
 #include "views/liftgauge/core/Certificates.h"
 #include "views/liftgauge/core/LiftEvaluation.h"
 #include "views/liftgauge/core/QWControl.h"
@@ -25,7 +31,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 
 class IDevice;
@@ -53,7 +58,7 @@ enum LiftMessage : unsigned {
     WM_LIFT_NEW_POINT = 1032,
 };
 
-class CLiftEnergyView final : public IAnalysis, public IToolbar, public IQwDisplay {
+class CLiftEnergyView final : public IAnalysis, public IToolbar {
 public:
     static constexpr const wchar_t* kName = L"电梯能效视图";
     static constexpr int kViewMode = 6;
@@ -77,14 +82,6 @@ public:
     void OnCommand(int id, void* notification, IToolbarCallback* bars) override;
     void OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars) override;
     void OnShow(IToolbarCallback*) override {}
-    // IQwDisplay
-    int Attach(const void*, QwInfo*) override { return 1; }
-    void Show(QwInfo*) override {}
-    void OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended, int, int,
-                int) override;
-    void Hide() override {}
-    int OnKey(int) override { return 0; }
-    void OnChange(int, void*) override {}
 
     // For the tests and the demo.
     int Page() const { return m_page; }
@@ -106,6 +103,8 @@ public:
     CQWControl& Control() { return m_control; }
     bool RunDone() const { return m_runDone; }
     bool StandbyDone() const { return m_standbyDone; }
+    testkit::TestRun* Run() const { return m_run.get(); }
+    const LIFT_TEST_SETTINGS& Settings() const { return m_standard.Settings().Get(); }
 
 private:
     class Window;
@@ -121,11 +120,18 @@ private:
     void WithdrawFromDevice();
     bool Confirm(const wchar_t* text, const wchar_t* caption);
     bool StartTest(const wchar_t* caption);
+    // Ends the measurement that runs: the integration ended, the run stopped (its session stops the view).
+    void StopTest();
     void StampStartTime();
+    // The updates the capture recorded since the last call: each one's sample into the energy data of the
+    // measurement that runs and onto its trend.
     void OnNewPoint();
     void DataAnalysis();
     double SamplePeriod();
-    LIFT_TEST_SETTINGS& Settings();
+    // The wizard's copy of the settings (before the wizard exists, the view's own), and its taking into
+    // the record.
+    LIFT_TEST_SETTINGS& Edited();
+    void TakeEdited();
 
     IDevice* m_device = nullptr;
     bool m_supported = false;
@@ -144,7 +150,6 @@ private:
     CLiftEEAnalysis m_analysis;
     Certificates m_certificates;
     CEnergyData m_energyData;
-    std::mutex m_dataLock;
     LIFT_TEST_SETTINGS m_fallback; // before the wizard exists
 
     Window* m_window = nullptr;
@@ -157,6 +162,9 @@ private:
     chart::IWaveRow* m_powerRow = nullptr;
     int m_energyTrace = -1, m_runPowerTrace = -1, m_standbyPowerTrace = -1;
     CQWControl m_control;
+    LiftStandard m_standard{m_control};
+    // Made with the window; goes before the standard it runs.
+    std::unique_ptr<testkit::TestRun> m_run;
     CTableView* m_table = nullptr;
     CWaitDlg* m_waitDlg = nullptr;
     std::unique_ptr<compat::winmsg::QtWindow> m_messages;

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace liftgauge {
 namespace {
@@ -184,18 +185,18 @@ CChannelSet::CChannelSet(QWidget* parent) : QWidget(parent)
     auto* freqAll = Named(new QPushButton(QStringLiteral("应用到所有通道"), freqBox), 10043);
     auto* lineAll = Named(new QPushButton(QStringLiteral("应用到所有通道"), lineBox), 10082);
     auto* scaleAll = Named(new QPushButton(QStringLiteral("应用到所有通道"), scaleBox), 10044);
-    auto* fl = grid(freqBox);
-    fl->addWidget(label("电压:", freqBox), 0, 0);
-    fl->addWidget(m_voltageFreq, 0, 1);
-    fl->addWidget(label("电流:", freqBox), 1, 0);
-    fl->addWidget(m_currentFreq, 1, 1);
-    fl->addWidget(freqAll, 2, 0, 1, 2);
-    auto* ll = grid(lineBox);
-    ll->addWidget(label("电压:", lineBox), 0, 0);
-    ll->addWidget(m_voltageLine, 0, 1);
-    ll->addWidget(label("电流:", lineBox), 1, 0);
-    ll->addWidget(m_currentLine, 1, 1);
-    ll->addWidget(lineAll, 2, 0, 1, 2);
+    // The two filter boxes: the voltage's and the current's choice, and the button that copies them.
+    using Filter = std::tuple<QGroupBox*, QComboBox*, QComboBox*, QPushButton*>;
+    for (const auto& [box, voltage, current, all] :
+         {Filter{freqBox, m_voltageFreq, m_currentFreq, freqAll},
+          Filter{lineBox, m_voltageLine, m_currentLine, lineAll}}) {
+        auto* filter = grid(box);
+        filter->addWidget(label("电压:", box), 0, 0);
+        filter->addWidget(voltage, 0, 1);
+        filter->addWidget(label("电流:", box), 1, 0);
+        filter->addWidget(current, 1, 1);
+        filter->addWidget(all, 2, 0, 1, 2);
+    }
     auto* sl = grid(scaleBox);
     sl->addWidget(label("缩放开关:", scaleBox), 0, 0);
     sl->addWidget(m_scaling, 0, 1);

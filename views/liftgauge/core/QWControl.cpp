@@ -31,17 +31,30 @@ bool CQWControl::Start(const LIFT_TEST_SETTINGS& settings)
         return false;
     if (!m_device->StartView(kRequester, kViewMode, true))
         return false;
-    if (device::IDevController* c = Controller()) {
-        if (!ApplySettings(c, settings, &m_refused)) {
-            m_device->StopView(kRequester, kViewMode);
-            m_device->Disconnect(kRequester);
-            return false;
-        }
+    if (!Apply(settings)) {
+        m_device->StopView(kRequester, kViewMode);
+        m_device->Disconnect(kRequester);
+        return false;
     }
     return true;
 }
 
+bool CQWControl::Apply(const LIFT_TEST_SETTINGS& settings)
+{
+    m_refused = {};
+    device::IDevController* c = Controller();
+    return !c || ApplySettings(c, settings, &m_refused);
+}
+
 bool CQWControl::Stop()
+{
+    if (!EndIntegration())
+        return false;
+    m_device->StopView(kRequester, kViewMode);
+    return true;
+}
+
+bool CQWControl::EndIntegration()
 {
     if (!m_device)
         return false;
@@ -58,7 +71,6 @@ bool CQWControl::Stop()
         for (int e = 0; e < m_count; ++e)
             c->SetInputCurrentExtSensor(e, 0);
     }
-    m_device->StopView(kRequester, kViewMode);
     return true;
 }
 

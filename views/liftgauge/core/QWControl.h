@@ -45,9 +45,14 @@ public:
     // connection or the view is refused, or when a step of the set-up is (the view is then withdrawn and
     // Refusal() names the step and the answer).
     bool Start(const LIFT_TEST_SETTINGS& settings);
+    // On a device whose view runs (a test run's session opened it): sends the set-up; false when a step
+    // is refused (Refusal() names it). True without a controller: there is nothing to set up.
+    bool Apply(const LIFT_TEST_SETTINGS& settings);
     // Stops a running integration and resets it (a stopped one is only reset), switches the external
     // sensor off on every element and stops the view. False without a device.
     bool Stop();
+    // Stop without stopping the view: for a test run whose session stops it.
+    bool EndIntegration();
 
     // The set-up in its fixed order, each setting read back; false without a controller or at the first
     // step the instrument did not take, which goes to `refused`.
