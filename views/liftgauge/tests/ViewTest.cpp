@@ -12,6 +12,9 @@
 #include "views/liftgauge/LiftEnergyView.h"
 #include "views/liftgauge/tests/FakeDevice.h"
 
+#include "app/sdk/LiveFrame.h"
+#include "chart/IWaveRow.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -362,6 +365,55 @@ TEST_F(LiftViewTest, AViewGoingAwayDuringATestWithdrawsItsViewAndListeners)
     view = nullptr;
     EXPECT_EQ(device.calls, (std::vector<std::wstring>{L"StopView 电梯能效视图 6", L"Disconnect 电梯能效视图",
                                                        L"RemoveDisplay"}));
+    EXPECT_TRUE(device.listeners.empty());
+}
+
+// A run measurement's updates announced to the window together each reach the trend with their own
+// sample, standing where the energy data has them; an update without its integration part reaches
+// neither. (The view once charted the newest sample once per update: 3, 3, 3 here.)
+TEST_F(LiftViewTest, EveryUpdateOfAMeasurementReachesTheTrendWithItsOwnSample)
+{
+    fakes::FakeDevice device;
+    view->SetSource(&device);
+    view->OnCommand(201, nullptr, nullptr);
+    ASSERT_TRUE(view->RunningTest()) << (boxes.empty() ? "" : boxes.back());
+    ASSERT_NE(view->EnergyRow(), nullptr);
+    const auto update = [](double wp, bool integrated) {
+        QwDataExShape shape;
+        shape.elements = 4;
+        shape.groups = 2;
+        shape.normal = shape.power = shape.sigma = true;
+        shape.integration = integrated;
+        auto ex = QW_DATA_EX::Create(shape);
+        if (integrated) {
+            QwIntegGroup g;
+            g.sigma_wp = wp;
+            ex->set(qwdataex::integ_group, 0, g);
+        }
+        QwSigmaGroup sg;
+        sg.sigma_p = wp * 100;
+        ex->set(qwdataex::sigma, 0, sg);
+        return QwLiveFrame::Make(QW_DATA_HDR::Create(4), QW_DATA(), std::move(*ex));
+    };
+    testkit::Capture& capture = view->Run()->capture();
+    capture.OnFrame(update(1, true));
+    capture.OnFrame(update(2, false));
+    capture.OnFrame(update(3, true));
+    chart::IWaveRow* row = view->EnergyRow();
+    ASSERT_TRUE(Until([&] { return row->GetSampleCount(0) >= 2; }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(row->GetSampleCount(0), 2);
+    std::vector<double> shown;
+    for (unsigned i = 0; i < 2; ++i) {
+        double x = 0, y = 0;
+        row->GetSample(0, i, &x, &y);
+        shown.push_back(y);
+    }
+    EXPECT_EQ(shown, (std::vector<double>{1, 3}));
+    // The view goes while it measures, before its device: the run's session stops the view.
+    view->Release();
+    view = nullptr;
+    EXPECT_EQ(device.calls.back(), L"RemoveDisplay");
     EXPECT_TRUE(device.listeners.empty());
 }
 
