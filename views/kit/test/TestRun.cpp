@@ -57,7 +57,7 @@ void TestRun::SetState(TestState state)
     emit stateChanged(state);
 }
 
-bool TestRun::Start(IDevice& device, Timing timing)
+bool TestRun::Begin(Timing timing)
 {
     if (Active())
         return false;
@@ -68,6 +68,13 @@ bool TestRun::Start(IDevice& device, Timing timing)
     m_elapsedAtEnd = 0;
     // A run stopped in its lead-in evaluates nothing, not the frames of the run before.
     m_capture.Clear();
+    return true;
+}
+
+bool TestRun::Start(IDevice& device, Timing timing)
+{
+    if (!Begin(timing))
+        return false;
     // The device's thread: only post. The session cuts the callback off before the run goes, and a post
     // still queued goes with the run. A post that arrives once its session is closed is dropped: the
     // session's own stop of the view ends the device's reading, and that is no loss of the run.
@@ -91,11 +98,32 @@ bool TestRun::Start(IDevice& device, Timing timing)
         SetState(TestState::failed);
         return false;
     }
+    EnterLeadIn();
+    return true;
+}
+
+bool TestRun::StartOnRecorder(Timing timing)
+{
+    if (!Begin(timing))
+        return false;
+    EnterLeadIn();
+    return true;
+}
+
+void TestRun::EnterLeadIn()
+{
     SetState(TestState::leadIn);
-    if (timing.leadIn.count() > 0)
-        m_leadIn.start(timing.leadIn);
+    if (m_timing.leadIn.count() > 0)
+        m_leadIn.start(m_timing.leadIn);
     else
         EnterRunning();
+}
+
+bool TestRun::StartEvaluation()
+{
+    if (!Begin({}))
+        return false;
+    Evaluate();
     return true;
 }
 
@@ -128,7 +156,14 @@ void TestRun::Stop()
         return;
     SetState(TestState::stopping);
     EndCapture();
-    Evaluate();
+    if (!m_timing.fetchAfterStop)
+        Evaluate();
+}
+
+void TestRun::Fetched()
+{
+    if (m_state == TestState::stopping && m_timing.fetchAfterStop)
+        Evaluate();
 }
 
 void TestRun::Evaluate()
@@ -192,6 +227,13 @@ void TestRun::Fail(const std::wstring& text)
     EndCapture();
     m_failure = text;
     SetState(TestState::failed);
+}
+
+void TestRun::WaitForEvaluation()
+{
+    if (m_state == TestState::evaluating)
+        return;
+    JoinWorker();
 }
 
 void TestRun::JoinWorker()

@@ -12,6 +12,12 @@
 // from any state before done: cancelled, an evaluation's later result dropped. Whatever ends the run, the
 // frames recorded so far stay in Recorded() until the next Start.
 //
+// A test whose analyser records on its own storage (its recorder's files) instead of handing frames over
+// starts with StartOnRecorder: no device session and no capture; with fetchAfterStop the run waits in
+// stopping while the test fetches the recording (Fetched goes on to the evaluation, Fail ends the run). A
+// test that evaluates data it already holds (files loaded offline) starts with StartEvaluation, straight
+// into evaluating. Such a test hears its own link and ends the run with Fail.
+//
 // Every change of state is the signal stateChanged, emitted on the window thread after the state has
 // changed, so windows and tests wait for it. The elapsed-time clock counts from the start of running and
 // ticks elapsedChanged once a second while running.
@@ -53,6 +59,8 @@ public:
         std::chrono::milliseconds duration{0};
         // The longest wait for the next frame while running; 0: no limit.
         std::chrono::milliseconds dataTimeout{0};
+        // Stopping lasts until Fetched (or Fail, Cancel): the test fetches what the analyser recorded.
+        bool fetchAfterStop = false;
     };
 
     static constexpr const wchar_t* kNoDataText = L"设备在规定时间内没有送来数据，测试已停止!";
@@ -65,11 +73,22 @@ public:
     // From idle or an ended run: false (the state unchanged, or failed when the analyser refused the
     // settings) when the device cannot start the test; the device has told the user.
     bool Start(IDevice& device, Timing timing);
+    // From idle or an ended run, for a test whose analyser records on its own storage: the lead-in and
+    // running without a device session or a capture (Recorded stays empty). False while a run is active.
+    bool StartOnRecorder(Timing timing);
+    // From idle or an ended run: the evaluation of data the test holds already, without a session, a
+    // capture or a clock. False while a run is active.
+    bool StartEvaluation();
+    // In stopping, held by fetchAfterStop: the recording is fetched, the evaluation runs.
+    void Fetched();
     // Running or in the lead-in: stops recording and evaluates what was recorded.
     void Stop();
     void Cancel();
     // Ends a run that has not reached done with this text.
     void Fail(const std::wstring& text);
+    // Waits for an evaluation that a Cancel or Fail left running on its worker (it ends at its cancel
+    // flag), so that what it reads may go; its result is dropped. At once when none runs.
+    void WaitForEvaluation();
 
     TestState State() const { return m_state; }
     bool Active() const;
@@ -85,6 +104,8 @@ signals:
 
 private:
     void SetState(TestState state);
+    bool Begin(Timing timing);
+    void EnterLeadIn();
     void EnterRunning();
     void Evaluate();
     void EndCapture();

@@ -462,6 +462,76 @@ TEST(TestRun, AnEvaluationThatThrowsOrGivesNothingAndASilentDeviceFailTheRun)
     EXPECT_EQ(run.Recorded().size(), 5u);
 }
 
+// A test whose analyser records on its own storage: no session, nothing captured, the run waits in stopping
+// until the test has fetched the recording, and only then evaluates; a failed fetch ends it there. A test
+// that evaluates files it holds goes straight into evaluating; a cancelled evaluation is waited for before
+// what it reads goes.
+TEST(TestRun, ARecorderRunWaitsForItsFetchAndAnOfflineRunOnlyEvaluates)
+{
+    FakeStandard standard;
+    TestRun run(standard);
+    StateLog log(run);
+    TestRun::Timing timing{0ms, 200ms, 0ms};
+    timing.fetchAfterStop = true;
+    ASSERT_TRUE(run.StartOnRecorder(timing));
+    EXPECT_EQ(standard.applied, 0);
+    EXPECT_FALSE(run.StartOnRecorder(timing)); // one run at a time
+    ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::stopping; }));
+    EXPECT_GE(run.ElapsedMs(), 200);
+    // Held: the duration's end evaluates nothing until the recording is in.
+    Drain();
+    EXPECT_EQ(run.State(), TestState::stopping);
+    EXPECT_TRUE(run.Active());
+    run.Fetched();
+    ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::done; }));
+    EXPECT_EQ(log.states, (std::vector<TestState>{TestState::leadIn, TestState::running, TestState::stopping,
+                                                  TestState::evaluating, TestState::done}));
+    EXPECT_EQ(run.Result()->verdicts.at(0).text, L"0");
+    EXPECT_TRUE(run.Recorded().empty());
+
+    // Stopped early and the fetch failed: failed with the test's text, nothing evaluated.
+    timing.duration = 0ms;
+    ASSERT_TRUE(run.StartOnRecorder(timing));
+    EXPECT_EQ(run.State(), TestState::running);
+    run.Stop();
+    EXPECT_EQ(run.State(), TestState::stopping);
+    run.Fail(L"download failed");
+    run.Fetched(); // too late: changes nothing
+    Drain();
+    EXPECT_EQ(run.State(), TestState::failed);
+    EXPECT_EQ(run.FailureText(), L"download failed");
+    EXPECT_EQ(run.Result(), nullptr);
+
+    // Offline: evaluating at once, without a clock.
+    log.states.clear();
+    ASSERT_TRUE(run.StartEvaluation());
+    EXPECT_EQ(run.State(), TestState::evaluating);
+    ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::done; }));
+    EXPECT_EQ(log.states, (std::vector<TestState>{TestState::evaluating, TestState::done}));
+    EXPECT_EQ(run.ElapsedMs(), 0);
+
+    // Cancelled: the worker is waited for, and its result never counts.
+    std::atomic<bool> started{false}, ended{false};
+    standard.evaluation =
+        [&](const std::atomic<bool>& cancelled) -> std::shared_ptr<const testkit::TestResult> {
+        started = true;
+        support::WaitUntil([&] { return cancelled.load(); }, 20s);
+        std::this_thread::sleep_for(50ms); // still reading what the test would release
+        ended = true;
+        return std::make_shared<testkit::TestResult>();
+    };
+    ASSERT_TRUE(run.StartEvaluation());
+    ASSERT_TRUE(support::WaitUntil([&] { return started.load(); }));
+    run.WaitForEvaluation(); // evaluating: returns at once, the window keeps running
+    EXPECT_FALSE(ended.load());
+    run.Cancel();
+    run.WaitForEvaluation();
+    EXPECT_TRUE(ended.load());
+    Drain();
+    EXPECT_EQ(run.State(), TestState::cancelled);
+    EXPECT_EQ(run.Result(), nullptr);
+}
+
 // The instrument goes away while the run records: the run ends failed with the device's text, the session
 // closed, and every frame recorded before stays.
 TEST(TestRun, ALinkLostWhileRunningFailsTheRunAndKeepsWhatWasRecorded)
