@@ -182,6 +182,8 @@ void TestRun::Evaluate()
             // An evaluation's error becomes the run's failure, in the run's own words.
             try {
                 outcome->result = evaluation ? evaluation(worker.CancelFlag()) : nullptr;
+            } catch (const EvaluationRefused& e) {
+                outcome->failure = e.Text();
             } catch (const std::exception& e) {
                 outcome->failure =
                     std::wstring(kNoResultText) + L" " + QString::fromUtf8(e.what()).toStdWString();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,9 +45,24 @@ public:
     std::vector<Verdict> verdicts;
 };
 
+// What an evaluation throws when it fails for a reason it words for the user itself (a file it refuses):
+// the run shows that text as it stands.
+class EvaluationRefused : public std::runtime_error {
+public:
+    explicit EvaluationRefused(std::wstring text)
+        : std::runtime_error("evaluation refused"), m_text(std::move(text))
+    {
+    }
+    const std::wstring& Text() const { return m_text; }
+
+private:
+    std::wstring m_text;
+};
+
 // The work of one evaluation, run on a worker: it holds copies of everything it reads (the frames and
 // the settings as they were when the run stopped), returns early with nullptr once cancelled turns true,
-// and may throw a std::exception whose text the run shows as its failure.
+// and may throw a std::exception whose text the run shows after its own failure text, or an
+// EvaluationRefused.
 using Evaluation = std::function<std::shared_ptr<const TestResult>(const std::atomic<bool>& cancelled)>;
 
 class ITestStandard {

@@ -532,6 +532,19 @@ TEST(TestRun, ARecorderRunWaitsForItsFetchAndAnOfflineRunOnlyEvaluates)
     EXPECT_EQ(run.Result(), nullptr);
 }
 
+// An evaluation that refuses with words of its own for the user fails the run with those words alone.
+TEST(TestRun, ARefusedEvaluationFailsWithItsOwnText)
+{
+    FakeStandard standard;
+    TestRun run(standard);
+    standard.evaluation = [](const std::atomic<bool>&) -> std::shared_ptr<const testkit::TestResult> {
+        throw testkit::EvaluationRefused(L"加载文件失败,文件异常!");
+    };
+    ASSERT_TRUE(run.StartEvaluation());
+    ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::failed; }));
+    EXPECT_EQ(run.FailureText(), L"加载文件失败,文件异常!");
+}
+
 // The instrument goes away while the run records: the run ends failed with the device's text, the session
 // closed, and every frame recorded before stays.
 TEST(TestRun, ALinkLostWhileRunningFailsTheRunAndKeepsWhatWasRecorded)
