@@ -575,6 +575,31 @@ TEST(LvrtTestView, RefusedFilesKeepTheirPathsAndAStoppedParseIsNotAFailure)
     EXPECT_EQ(f.view->PaneFlags()[1], 1);
 }
 
+// The offline test is the bench's run: it only evaluates, and ends done with the parse or cancelled by the
+// stop, as the run tells every listener.
+TEST(LvrtTestView, TheOfflineTestIsARunOfTheBenchThatOnlyEvaluates)
+{
+    ViewFixture f;
+    const std::string csv = f.Recording("dip.csv", "--seconds 2.6 --dip 1.0,0.5,20");
+    std::vector<testkit::TestState> states;
+    QObject::connect(&f.view->Run(), &testkit::TestRun::stateChanged,
+                     [&](testkit::TestState s) { states.push_back(s); });
+    f.Import(csv);
+    f.view->OnToolbarCommand(1100, nullptr, 0);
+    ASSERT_TRUE(WaitFor([&] { return f.view->testStatus() == 0 && f.view->PaneFlags()[1] == 1; }));
+    EXPECT_EQ(states,
+              (std::vector<testkit::TestState>{testkit::TestState::evaluating, testkit::TestState::done}));
+    EXPECT_TRUE(f.view->Run().Recorded().empty()); // no frame: the recording is the files
+    EXPECT_EQ(f.view->Run().ElapsedMs(), 0);
+
+    states.clear();
+    f.view->OnToolbarCommand(1100, nullptr, 0);
+    f.view->OnToolbarCommand(1102, nullptr, 0);
+    EXPECT_EQ(states, (std::vector<testkit::TestState>{testkit::TestState::evaluating,
+                                                       testkit::TestState::cancelled}));
+    EXPECT_FALSE(f.view->Run().Active());
+}
+
 void Mouse(QWidget* w, QEvent::Type type, QPoint at)
 {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;

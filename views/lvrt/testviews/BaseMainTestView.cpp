@@ -29,6 +29,9 @@ namespace lvrt {
 
 namespace wm = compat::winmsg;
 
+constexpr wm::UINT_PTR kRecordingTimer = 1;
+constexpr const wchar_t* kRequester = L"低电压穿越测试";
+
 namespace {
 
 struct Ask {
@@ -46,16 +49,41 @@ bool EndsWith(const std::string& s, const char* suffix)
     return tail == suffix;
 }
 
-} // namespace
+// The dip of a data set judged with these settings; the reactive response is reckoned from the dip's
+// start in a light-load test and from the end of the time before the drop otherwise.
+RideThroughResult JudgeDip(CLVRTDataSet& dataSet, const TestSettings& settings, int lightLoad)
+{
+    RideThroughResult r = dataSet.AnalyzeDip(settings.ratedVoltage, settings.dropVoltage,
+                                             settings.reactiveCurrent, settings.ratedPower);
+    r.QRespondStart = lightLoad ? r.StartLowTime : r.BeforeDropEnd;
+    return r;
+}
 
-constexpr wm::UINT_PTR kRecordingTimer = 1;
-constexpr const wchar_t* kRequester = L"低电压穿越测试";
+constexpr const wchar_t* kParseFailedText = L"加载文件失败,文件异常或可用进程空间不足!";
+
+} // namespace
 
 CBaseMainTestView::CBaseMainTestView(WaveSplitPane::Test test)
     : m_test(test), m_online(std::make_unique<COnlineAnalystControl>()),
-      m_fileInfo(std::make_unique<CQwInfo>())
+      m_fileInfo(std::make_unique<CQwInfo>()),
+      m_run(std::make_unique<testkit::TestRun>(static_cast<testkit::ITestStandard&>(*this)))
 {
     m_progress.showPercent = 1;
+    QObject::connect(m_run.get(), &testkit::TestRun::stateChanged, this,
+                     [this](testkit::TestState state) { RunStateChanged(state); });
+}
+
+std::wstring CBaseMainTestView::Name() const
+{
+    return kRequester;
+}
+
+void CBaseMainTestView::EndParse()
+{
+    m_run->Cancel();
+    CLVRTAnalyzer::Instance().CancelParse();
+    // The parse ends at the cancel; a send it may make meanwhile is served.
+    wm::JoinServingSends([this] { m_run->WaitForEvaluation(); });
 }
 
 CBaseMainTestView::~CBaseMainTestView()
@@ -63,7 +91,7 @@ CBaseMainTestView::~CBaseMainTestView()
     // An export still writing reads the cache, which goes with the wave pane after this body.
     EndExport();
     // A parse still running ends first: it reads the panes' curves and the cache.
-    CLVRTAnalyzer::Instance().CancelParse();
+    EndParse();
     KillTestThread();
     if (m_downloadThread.joinable())
         wm::JoinServingSends([this] { m_downloadThread.join(); });
@@ -452,7 +480,6 @@ void CBaseMainTestView::StartTest()
         m_tick = 0;
         ShowPanes(0, 0, 0, 1);
         KillTestThread();
-        m_stopping = false;
         m_testStatus = 1;
         StartTestThread();
         return;
@@ -482,96 +509,147 @@ bool CBaseMainTestView::StartParse()
     // goes back to idle.
     if (!m_wavePane->CreateCache(m_settings.dataDirPath)) {
         wm::MessageBox(GetHwnd(), L"创建临时文件失败。", L"操作提示", wm::MB_OK);
+        m_run->Fail(L"创建临时文件失败。");
         m_testStatus = 0;
         ShowPanes(1, 0, 0, 0);
         return false;
     }
-    KillTestThread(); // the previous worker has ended; its thread is joined
-    m_stopping = false;
+    KillTestThread(); // the recording's set-up has ended; its thread is joined
+    m_resultsAdjusted = false;
     m_parsing = true;
-    StartTestThread();
-    return true;
+    // Online the run waits in stopping for the download; offline it only evaluates.
+    bool started = true;
+    if (m_run->State() == testkit::TestState::stopping)
+        m_run->Fetched();
+    else
+        started = m_run->StartEvaluation();
+    if (!started) {
+        m_parsing = false;
+        m_testStatus = 0;
+        ShowPanes(0, 1, 0, 0);
+    }
+    return started;
 }
 
 int CBaseMainTestView::TestThreadMain()
 {
-    {
-        std::scoped_lock lock(m_progressLock);
-        m_parseProgress = 0;
-    }
-    wm::PostMessage(GetHwnd(), kMsgWorkerStarted, 0, 0);
-    if (m_testMode == 1 && m_onlinePhase == 0) {
-        m_online->Init(m_device, m_deviceInfo, m_settings.dcElement);
-        std::wstring error;
-        const std::string folder = m_settings.dataDirPath;
-        if (m_online->StartStorage(std::wstring(folder.begin(), folder.end()), error))
-            wm::PostMessage(GetHwnd(), kMsgRecordingStarted, 0, 0);
-        else
-            wm::PostOwned(GetHwnd(), kMsgRecordingFailed, std::make_unique<std::wstring>(error));
-        return 0;
-    }
-    const std::vector<std::string> files = m_files;
-    m_resultsAdjusted = false;
-    CLVRTAnalyzer& analyzer = CLVRTAnalyzer::Instance();
-    const bool csv = !files.empty() && EndsWith(files.front(), ".csv");
-    if (csv) {
-        analyzer.SetSettings(m_settings);
-    } else if (!analyzer.Prepare(m_deviceInfo, 1, m_settings)) {
-        if (!m_stopping)
-            wm::PostOwned(GetHwnd(), kMsgParseFailed, std::make_unique<std::wstring>(L"数据导入失败!"));
-        return 0;
-    }
-    std::shared_ptr<CLVRTDataSet> set = analyzer.CreateDataSet(L"TEST1");
-    std::wstring refusal;
-    bool parsed = false;
-    {
-        std::scoped_lock lock(m_wavePane->Lock());
-        m_wavePane->PrepareDataSet(*set);
-        parsed = analyzer.ParseFiles(
-            *set, files, -1,
-            [this](const double* progress) {
-                {
-                    std::scoped_lock progressLock(m_progressLock);
-                    m_parseProgress = progress ? *progress : 0;
-                }
-                wm::PostMessage(GetHwnd(), kMsgParseProgress, 0, 0);
-            },
-            [&refusal](const std::wstring& text) { refusal = text; });
-        if (parsed && !m_wavePane->Access().CacheRefused())
-            m_wavePane->TakeDataSet(*set);
-    }
-    // A stopped parse ends quietly: the stop has reset the view.
-    if (m_stopping || testCancelled())
-        return 0;
-    if (m_wavePane->Access().CacheRefused()) {
-        wm::PostOwned(GetHwnd(), kMsgParseFailed, std::make_unique<std::wstring>(kRecordingTooLongText));
-        return 0;
-    }
-    if (!parsed) {
-        wm::PostOwned(GetHwnd(), kMsgParseFailed,
-                      std::make_unique<std::wstring>(
-                          refusal.empty() ? L"加载文件失败,文件异常或可用进程空间不足!" : refusal));
-        return 0;
-    }
-    m_dataSet = set;
-    ComputeResult();
-    wm::PostMessage(GetHwnd(), kMsgCurvesFilled, 0, 0);
+    // The online recording's set-up: the instrument's storage, then its recording; the run starts when the
+    // instrument records.
+    m_online->Init(m_device, m_deviceInfo, m_settings.dcElement);
+    std::wstring error;
+    const std::string folder = m_settings.dataDirPath;
+    if (m_online->StartStorage(std::wstring(folder.begin(), folder.end()), error))
+        wm::PostMessage(GetHwnd(), kMsgRecordingStarted, 0, 0);
+    else
+        wm::PostOwned(GetHwnd(), kMsgRecordingFailed, std::make_unique<std::wstring>(error));
     return 0;
+}
+
+testkit::Evaluation CBaseMainTestView::MakeEvaluation(testkit::FrameList)
+{
+    // Copies of what the parse reads: the form may change the view's settings and files meanwhile. The
+    // device information is the device's or the import's, both alive as long as the view.
+    return [this, window = GetHwnd(), files = m_files, settings = m_settings,
+            lightLoad = m_snapshot.lightLoad, info = m_deviceInfo](
+               const std::atomic<bool>& cancelled) -> std::shared_ptr<const testkit::TestResult> {
+        {
+            std::scoped_lock lock(m_progressLock);
+            m_parseProgress = 0;
+        }
+        wm::PostMessage(window, kMsgWorkerStarted, 0, 0);
+        CLVRTAnalyzer& analyzer = CLVRTAnalyzer::Instance();
+        const bool csv = !files.empty() && EndsWith(files.front(), ".csv");
+        if (csv)
+            analyzer.SetSettings(settings);
+        else if (!analyzer.Prepare(info, 1, settings))
+            throw testkit::EvaluationRefused(L"数据导入失败!");
+        std::shared_ptr<CLVRTDataSet> set = analyzer.CreateDataSet(L"TEST1");
+        std::wstring refusal;
+        bool parsed = false, tooLong = false;
+        {
+            std::scoped_lock lock(m_wavePane->Lock());
+            // A stop that came before the parse began: the parse would not hear it.
+            if (cancelled)
+                return nullptr;
+            m_wavePane->PrepareDataSet(*set);
+            parsed = analyzer.ParseFiles(
+                *set, files, -1,
+                [&](const double* progress) {
+                    if (cancelled)
+                        analyzer.CancelParse();
+                    {
+                        std::scoped_lock progressLock(m_progressLock);
+                        m_parseProgress = progress ? *progress : 0;
+                    }
+                    wm::PostMessage(window, kMsgParseProgress, 0, 0);
+                },
+                [&refusal](const std::wstring& text) { refusal = text; });
+            tooLong = m_wavePane->Access().CacheRefused();
+            if (parsed && !tooLong)
+                m_wavePane->TakeDataSet(*set);
+        }
+        // A stopped parse ends quietly: the stop has reset the view.
+        if (cancelled)
+            return nullptr;
+        if (tooLong)
+            throw testkit::EvaluationRefused(kRecordingTooLongText);
+        if (!parsed)
+            throw testkit::EvaluationRefused(refusal.empty() ? kParseFailedText : refusal);
+        auto run = std::make_shared<RideThroughRun>();
+        run->result = JudgeDip(*set, settings, lightLoad);
+        run->dataSet = std::move(set);
+        return run;
+    };
+}
+
+void CBaseMainTestView::RunStateChanged(testkit::TestState state)
+{
+    switch (state) {
+    case testkit::TestState::stopping:
+        // The recording ended, by its duration or by the stop: what was recorded is downloaded.
+        if (m_testMode == 1 && m_onlinePhase == 0)
+            StartDownload();
+        break;
+    case testkit::TestState::done:
+        if (m_parsing)
+            ParseDone();
+        break;
+    case testkit::TestState::failed:
+        // The view's own ends have told the user already; an evaluation's failure is told here.
+        if (m_parsing)
+            ParseFailed(m_run->FailureText());
+        break;
+    default:
+        break;
+    }
+}
+
+void CBaseMainTestView::ParseDone()
+{
+    auto run = std::dynamic_pointer_cast<const RideThroughRun>(m_run->Result());
+    m_parsing = false;
+    if (!run)
+        return;
+    m_dataSet = run->dataSet;
+    m_result = run->result;
+    m_wavePane->Wave()->SetResult(m_result);
+    m_wavePane->ReloadCurves();
+    m_reportCurrent = false;
+    wm::PostMessage(GetHwnd(), kMsgReportProgress, 100, 0);
+    if (!HasDip(m_result))
+        wm::MessageBox(GetHwnd(), kNoDipText, L"提示", wm::MB_OK);
+    else if (!HasRecovery(m_result))
+        wm::MessageBox(GetHwnd(), kNoRecoveryText, L"提示", wm::MB_OK);
 }
 
 void CBaseMainTestView::ComputeResult()
 {
-    if (!m_dataSet)
-        return;
-    RideThroughResult r = m_dataSet->AnalyzeDip(m_settings.ratedVoltage, m_settings.dropVoltage,
-                                                m_settings.reactiveCurrent, m_settings.ratedPower);
-    r.QRespondStart = m_snapshot.lightLoad ? r.StartLowTime : r.BeforeDropEnd;
-    m_result = r;
+    if (m_dataSet)
+        m_result = JudgeDip(*m_dataSet, m_settings, m_snapshot.lightLoad);
 }
 
 void CBaseMainTestView::ParseFailed(const std::wstring& text)
 {
-    KillTestThread();
     m_parsing = false;
     ShowPanes(0, 1, 0, 0);
     m_testStatus = 0;
@@ -584,15 +662,13 @@ void CBaseMainTestView::StopTest()
 {
     if (m_importBusy)
         return;
-    if (m_testMode == 1 && m_testStatus == 1 && m_onlinePhase == 0 && m_recording) {
+    if (m_testMode == 1 && m_testStatus == 1 && m_run->State() == testkit::TestState::running) {
         // Cut short: what was recorded so far is downloaded and parsed as usual.
-        StartDownload();
+        m_run->Stop();
         return;
     }
     if (m_parsing) {
-        m_stopping = true;
-        CLVRTAnalyzer::Instance().CancelParse();
-        KillTestThread();
+        EndParse();
         m_parsing = false;
         m_testStatus = 0;
         m_dataSet.reset();
@@ -622,8 +698,7 @@ int CBaseMainTestView::QueryClose()
     m_testStatus = 0;
     m_testMode = 0;
     EndExport(); // before the cache closes
-    m_stopping = true;
-    CLVRTAnalyzer::Instance().CancelParse();
+    EndParse();
     KillTestThread();
     m_parsing = false;
     m_dataSet.reset();
@@ -687,6 +762,8 @@ int CBaseMainTestView::Import()
 
 void CBaseMainTestView::RecordingTick()
 {
+    // The recording ends on the first tick at or past its duration, so that the progress has shown the
+    // whole duration before the download begins; the run's clock counts it.
     bool due = false;
     {
         std::scoped_lock lock(m_progressLock);
@@ -699,18 +776,16 @@ void CBaseMainTestView::RecordingTick()
         }
         m_progress.caption = L"在线测试进行中... ... ";
         m_progress.statusText = L"QW数据采集存储中" + dots;
-        m_progress.elapsedSeconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_recordStart).count();
+        m_progress.elapsedSeconds = m_run->ElapsedMs() / 1000.0;
         m_tick = n + 1 > 6 ? 0 : n + 1;
         m_progress.percent = 20 * m_tick - 20;
         m_progress.showPercent = 0;
-        m_settings.autoStopSeconds = std::clamp(m_settings.autoStopSeconds, 5, 59);
         m_progress.autoStopSeconds = m_settings.autoStopSeconds;
         ShowProgress(m_progress, m_progressWindow);
         due = m_progress.elapsedSeconds >= m_progress.autoStopSeconds;
     }
     if (due)
-        StartDownload();
+        m_run->Stop();
 }
 
 void CBaseMainTestView::StartDownload()
@@ -766,18 +841,22 @@ void CBaseMainTestView::DownloadEnded(bool ok, const std::wstring& error)
     m_online->ResetProgressCallback();
     m_flowFlags[1] = 0;
     m_flowFlags[2] = 0;
-    if (m_testStatus == 0)
-        return; // the view was reset meanwhile
+    if (m_testStatus == 0) {
+        // The view was reset meanwhile (or its link was lost): the run ends without an evaluation.
+        m_run->Cancel();
+        return;
+    }
     // A file that never arrived whole leaves the recording incomplete: the files that came are not parsed
     // as if they were the test.
     const bool incomplete = ok && !m_online->FailedNames().empty();
     if (!ok || m_downloadProgress < 0 || incomplete) {
         const bool shown = m_downloadFailureShown;
         m_downloadFailureShown = true;
+        const std::wstring text = ok ? std::wstring(L"下载文件异常，终止测试！") : error;
+        m_run->Fail(text);
         ResetOnline();
         if (!shown)
-            wm::MessageBox(GetHwnd(), ok ? std::wstring(L"下载文件异常，终止测试！") : error,
-                           ok ? L"提示" : L"错误", wm::MB_OK);
+            wm::MessageBox(GetHwnd(), text, ok ? L"提示" : L"错误", wm::MB_OK);
         return;
     }
     m_onlinePhase = 2;
@@ -789,6 +868,8 @@ void CBaseMainTestView::DownloadEnded(bool ok, const std::wstring& error)
     for (const std::wstring& f : m_online->LocalFiles())
         m_files.push_back(Utility::wstringToString(f));
     if (m_files.empty()) {
+        // Nothing was recorded: nothing to evaluate, and nothing to tell.
+        m_run->Fail(std::wstring());
         m_testStatus = 0;
         ShowPanes(0, 1, 0, 0);
         return;
@@ -851,6 +932,8 @@ wm::LRESULT CBaseMainTestView::OnMessage(wm::UINT message, wm::WPARAM wParam, wm
 {
     switch (message) {
     case kMsgDeviceLost:
+        // Only the state: the instrument records on its own storage whatever becomes of the link, and the
+        // download tells whether the recording can still be had.
         m_testStatus = 0;
         return 0;
     // Steps a stopped worker posted before it ended change nothing any more.
@@ -871,20 +954,6 @@ wm::LRESULT CBaseMainTestView::OnMessage(wm::UINT message, wm::WPARAM wParam, wm
         ShowProgress(m_progress, m_progressWindow);
         return 0;
     }
-    case kMsgCurvesFilled:
-        if (!m_parsing)
-            return 0;
-        KillTestThread();
-        m_parsing = false;
-        m_wavePane->Wave()->SetResult(m_result);
-        m_wavePane->ReloadCurves();
-        m_reportCurrent = false;
-        wm::PostMessage(GetHwnd(), kMsgReportProgress, 100, 0);
-        if (!HasDip(m_result))
-            wm::MessageBox(GetHwnd(), kNoDipText, L"提示", wm::MB_OK);
-        else if (!HasRecovery(m_result))
-            wm::MessageBox(GetHwnd(), kNoRecoveryText, L"提示", wm::MB_OK);
-        return 0;
     case kMsgReportProgress:
         if (m_paneFlags[3] && wParam < 100) {
             TestProgressInfo status = m_progress;
@@ -899,11 +968,6 @@ wm::LRESULT CBaseMainTestView::OnMessage(wm::UINT message, wm::WPARAM wParam, wm
             m_testStatus = 0;
         }
         return 1;
-    case kMsgParseFailed: {
-        auto text = wm::TakePosted<std::wstring>(wParam);
-        ParseFailed(text ? *text : std::wstring(L"加载文件失败,文件异常或可用进程空间不足!"));
-        return 0;
-    }
     case kMsgAsk: {
         auto ask = wm::TakePosted<Ask>(wParam);
         if (ask)
@@ -938,13 +1002,19 @@ wm::LRESULT CBaseMainTestView::OnMessage(wm::UINT message, wm::WPARAM wParam, wm
         return PreviewReport();
     case kMsgReportExport:
         return ExportReport();
-    case kMsgRecordingStarted:
+    case kMsgRecordingStarted: {
         KillTestThread();
-        m_recordStart = std::chrono::steady_clock::now();
-        m_startTime = m_recordStart;
+        // The instrument records: the run records until the recording timer or the stop ends it, then waits
+        // for the download.
+        m_settings.autoStopSeconds = std::clamp(m_settings.autoStopSeconds, 5, 59);
+        testkit::TestRun::Timing timing;
+        timing.fetchAfterStop = true;
+        m_run->StartOnRecorder(timing);
+        m_startTime = std::chrono::steady_clock::now();
         m_recording = true;
         wm::SetTimer(GetHwnd(), kRecordingTimer, 300);
         return 0;
+    }
     case kMsgRecordingFailed: {
         KillTestThread();
         auto text = wm::TakePosted<std::wstring>(wParam);
@@ -1132,13 +1202,13 @@ void CBaseMainTestView::RebuildReport()
 // The worker reads the concrete view's curves: it ends before that part goes.
 NoLoadTestView::~NoLoadTestView()
 {
-    CLVRTAnalyzer::Instance().CancelParse();
+    EndParse();
     KillTestThread();
 }
 
 LoadTestView::~LoadTestView()
 {
-    CLVRTAnalyzer::Instance().CancelParse();
+    EndParse();
     KillTestThread();
 }
 

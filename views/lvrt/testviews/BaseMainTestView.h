@@ -1,18 +1,28 @@
 #pragma once
 
 // The common part of the two ride-through test views: the settings pane, the wave layout (chart and curve
-// list) and the progress window, laid out one at a time; the offline test (files loaded in the settings
-// form, parsed on the test worker behind the progress window); the ribbon's commands and their states.
+// list) and the progress window, laid out one at a time; the test run; the ribbon's commands and their
+// states.
 //
-// Threads: everything on the user-interface thread except the test worker, which parses with the wave
-// pane's lock held and posts every progress step, message box and layout change to the view's window, so
-// that windows are touched on the user-interface thread only. The cache file is made on the
-// user-interface thread before the worker starts: a failure is asked there and the view stays idle. The
-// raw-wave export asks for its file on the user-interface thread and writes it on a worker of its own,
+// The run is a test run of the bench (testkit::TestRun) with the view as its standard. The instrument
+// records the test on its own storage, so the run takes no frames from the device: online, the recording
+// is set up on the view's test worker (the instrument's storage set-up is a sequence of exchanges the
+// window must not wait for), the run then records (running, on the run's clock) until the recording timer
+// finds the test's duration reached or the user stops, waits in stopping while the download thread fetches
+// the recorded files, and evaluates them; offline, the run only evaluates the files loaded in the settings
+// form. The evaluation parses the files into a data set and judges its dip on the run's worker.
+//
+// Threads: everything on the user-interface thread except the test worker (the recording's set-up), the
+// download thread and the run's evaluation, which parses with the wave pane's lock held and posts its
+// progress to the view's window, so that windows are touched on the user-interface thread only. The cache
+// file is made on the user-interface thread before the evaluation starts: a failure is asked there and the
+// view stays idle. A stopped or closed view cancels the evaluation and waits for it before the cache goes.
+// The raw-wave export asks for its file on the user-interface thread and writes it on a worker of its own,
 // which reads the cache under the wave pane's lock a block at a time and posts its percent (1142) and its
 // end; closing the view cancels that worker and waits for it before the cache goes.
 
 #include "views/lvrt/analysis/LvrtRecords.h"
+#include "views/kit/test/TestRun.h"
 #include "views/kit/testview/TestViewBase.h"
 #include "views/lvrt/testviews/ReportView.h"
 #include "views/lvrt/testviews/WaveSplitPane.h"
@@ -39,15 +49,13 @@ enum TestViewMessage : compat::winmsg::UINT {
     kMsgCurveShown = 1127,
     kMsgDeviceLost = 1129,
     kMsgParseProgress = 1132,
-    kMsgCurvesFilled = 1138,
     kMsgWorkerStarted = 1140,
     kMsgExportProgress = 1142,
     kMsgReportProgress = 1145,
     kMsgReportPreview = 1147,
     kMsgReportExport = 1148,
     kMsgSaveFiles = 1150,
-    kMsgParseFailed = 1151, // ours: the worker's failure, wParam: an owned message text or 0
-    kMsgAsk = 1152,         // ours: a message box for the worker, wParam: an owned question
+    kMsgAsk = 1152, // ours: a message box for the worker, wParam: an owned question
     kMsgDownloadProgress = 1135,
     kMsgRecordingStarted = 1153, // ours: the instrument records
     kMsgRecordingFailed = 1154,  // ours: wParam an owned error text of the online control
@@ -59,7 +67,13 @@ enum TestViewMessage : compat::winmsg::UINT {
 inline constexpr const wchar_t* kRecordingTooLongText =
     L"测试数据过长，超出波形缓存容量！请在Config/App.ini的[LVRT] CacheMiB中加大缓存后重新测试。";
 
-class CBaseMainTestView : public CTestViewBase, public IPercent {
+// What the run's evaluation gives the view: the parsed data set and the judged dip.
+struct RideThroughRun final : testkit::TestResult {
+    std::shared_ptr<CLVRTDataSet> dataSet;
+    RideThroughResult result;
+};
+
+class CBaseMainTestView : public CTestViewBase, public IPercent, private testkit::ITestStandard {
 public:
     explicit CBaseMainTestView(WaveSplitPane::Test test);
     ~CBaseMainTestView() override;
@@ -92,7 +106,8 @@ public:
     const std::vector<std::string>& Files() const { return m_files; }
     const RideThroughResult& Result() const { return m_result; }
     int AdjustMode() const { return m_adjustMode; }
-    bool Parsing() const { return m_parsing.load(); }
+    bool Parsing() const { return m_parsing; }
+    const testkit::TestRun& Run() const { return *m_run; }
     bool Exporting() const { return m_flowFlags[3] != 0; }
     CReportConfig* ReportOptions() const { return m_reportConfig.get(); }
     CSummaryPreView* ReportPreview() const { return m_preview.get(); }
@@ -100,8 +115,21 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Cancels the run's evaluation and the parse, and waits for both: the evaluation reads the wave
+    // pane's curves and the cache.
+    void EndParse();
 
 private:
+    // The bench's standard: the run registers as the ride-through test in mode 0; the instrument records
+    // on its own storage, so nothing is applied through the bench and no frame is evaluated.
+    std::wstring Name() const override;
+    int Mode() const override { return 0; }
+    bool Apply(IDevice&, std::wstring&) override { return true; }
+    // The parse of the files loaded or downloaded, over copies of the files and the settings.
+    testkit::Evaluation MakeEvaluation(testkit::FrameList frames) override;
+    void RunStateChanged(testkit::TestState state);
+    void ParseDone();
+
     void StartTest();
     int Import();
     void ComputeResult();
@@ -141,16 +169,14 @@ private:
     TestSettings m_snapshot;
     std::mutex m_progressLock;
     double m_parseProgress = 0;
-    std::atomic<bool> m_parsing{false};
+    bool m_parsing = false;
     int m_importBusy = 0;
     int m_adjustMode = 0;
     bool m_resultsAdjusted = false;
     bool m_listHidden = false;
-    std::atomic<bool> m_stopping{false};
     std::unique_ptr<COnlineAnalystControl> m_online;
     std::unique_ptr<CQwInfo> m_fileInfo; // the device information an offline import read from its files
     int m_onlinePhase = 0;               // 0 recording, 1 downloading, 2 parsing
-    std::chrono::steady_clock::time_point m_recordStart;
     bool m_recording = false;
     int m_tick = 0;
     std::thread m_downloadThread;
@@ -169,6 +195,8 @@ private:
     ReportCoverInfo m_reportHeader;
     ReportCoverInfo m_headerSnapshot;
     bool m_reportCurrent = false; // the document holds the present result
+    // Last: its evaluation reads the members above, and its end waits for the evaluation.
+    std::unique_ptr<testkit::TestRun> m_run;
 };
 
 // The no-load test: the three phase voltages, their full- and half-cycle RMS values.
