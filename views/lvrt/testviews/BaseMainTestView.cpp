@@ -34,11 +34,6 @@ constexpr const wchar_t* kRequester = L"低电压穿越测试";
 
 namespace {
 
-struct Ask {
-    std::wstring text;
-    std::wstring caption;
-};
-
 bool EndsWith(const std::string& s, const char* suffix)
 {
     const std::size_t n = std::char_traits<char>::length(suffix);
@@ -148,11 +143,6 @@ void CBaseMainTestView::ShowPanes(int settings, int wave, int report, int progre
             pane->hide();
         }
     }
-}
-
-void CBaseMainTestView::PostAsk(const std::wstring& text, const std::wstring& caption)
-{
-    wm::PostOwned(GetHwnd(), kMsgAsk, std::make_unique<Ask>(Ask{text, caption}));
 }
 
 int CBaseMainTestView::UpdateCommandState(shell::CommandUpdate* update, IToolbarCallback* host)
@@ -968,12 +958,6 @@ wm::LRESULT CBaseMainTestView::OnMessage(wm::UINT message, wm::WPARAM wParam, wm
             m_testStatus = 0;
         }
         return 1;
-    case kMsgAsk: {
-        auto ask = wm::TakePosted<Ask>(wParam);
-        if (ask)
-            wm::MessageBox(GetHwnd(), ask->text, ask->caption, wm::MB_OK);
-        return 0;
-    }
     case kMsgSettingsApplied: {
         if (m_reportConfig)
             m_reportConfig->GetCoverInfo(&m_reportHeader);

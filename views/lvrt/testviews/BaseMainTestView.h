@@ -55,7 +55,6 @@ enum TestViewMessage : compat::winmsg::UINT {
     kMsgReportPreview = 1147,
     kMsgReportExport = 1148,
     kMsgSaveFiles = 1150,
-    kMsgAsk = 1152, // ours: a message box for the worker, wParam: an owned question
     kMsgDownloadProgress = 1135,
     kMsgRecordingStarted = 1153, // ours: the instrument records
     kMsgRecordingFailed = 1154,  // ours: wParam an owned error text of the online control
@@ -135,7 +134,6 @@ private:
     void ComputeResult();
     void ParseFailed(const std::wstring& text);
     void Adjust(int mode);
-    void PostAsk(const std::wstring& text, const std::wstring& caption);
     // The online test: the recording timer, the download and its end, the reset after a failure.
     void RecordingTick();
     void StartDownload();
