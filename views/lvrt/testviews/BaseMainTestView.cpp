@@ -77,8 +77,8 @@ void CBaseMainTestView::EndParse()
 {
     m_run->Cancel();
     CLVRTAnalyzer::Instance().CancelParse();
-    // The parse ends at the cancel; a send it may make meanwhile is served.
-    wm::JoinServingSends([this] { m_run->WaitForEvaluation(); });
+    // The parse ends at the cancel; it only posts to the window, so the wait needs no serving of sends.
+    m_run->WaitForEvaluation();
 }
 
 CBaseMainTestView::~CBaseMainTestView()
