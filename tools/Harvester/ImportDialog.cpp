@@ -7,8 +7,8 @@
 #include "compat/module/Module.h"
 #include "compat/winmsg/WinMsg.h"
 #include "tools/Pickerdeck/Exports.h"
+#include "views/kit/progress/ProgressRun.h"
 
-#include <QMetaObject>
 #include <QPainter>
 #include <QProgressBar>
 
@@ -155,11 +155,8 @@ void ImportDialog::Build()
     connect(remote, &QAbstractButton::clicked, this, &ImportDialog::OnImportDevice);
 }
 
-ImportDialog::~ImportDialog()
-{
-    if (m_worker.joinable())
-        m_worker.join();
-}
+// The run's destructor joins a worker still going before the slots it fills go.
+ImportDialog::~ImportDialog() = default;
 
 void ImportDialog::paintEvent(QPaintEvent*)
 {
@@ -177,10 +174,20 @@ void ImportDialog::reject()
     QDialog::reject();
 }
 
+void ImportDialog::ResetReader()
+{
+    // The previous import's reader: only views that took it still hold it.
+    if (m_slot75)
+        m_slot75->reset();
+    else
+        m_slot->reset();
+}
+
 void ImportDialog::OnImportLocal()
 {
-    if (m_busy.exchange(true))
+    if (m_busy)
         return; // an import is running
+    m_busy = true;
     winmsg::FileQuestion question;
     question.kind = winmsg::FileQuestionKind::OpenFiles;
     question.caption = L"数据导入";
@@ -193,20 +200,36 @@ void ImportDialog::OnImportLocal()
         return;
     }
     m_files.clear();
-    // The previous import's reader: only views that took it still hold it.
-    if (m_slot75)
-        m_slot75->reset();
-    else
-        m_slot->reset();
+    ResetReader();
     for (const std::wstring& path : chosen)
         m_files.push_back(Utility::wstringToString(path, Utility::lenientConversion));
     StartImport();
 }
 
+bool ImportDialog::ImportFromBrowser(const std::vector<std::string>* files, const wchar_t* csvRefusal)
+{
+    if (!files)
+        return false;
+    const bool csv = std::any_of(files->begin(), files->end(), [](const std::string& file) {
+        return file.find(".csv") != std::string::npos;
+    });
+    if (csvRefusal && csv) {
+        winmsg::MessageBox(nullptr, csvRefusal, L"提示", winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
+        return false;
+    }
+    if (files->empty())
+        return false;
+    ResetReader();
+    m_files = *files;
+    StartImport();
+    return true;
+}
+
 void ImportDialog::OnImportDevice()
 {
-    if (!m_device || m_busy.exchange(true))
+    if (!m_device || m_busy)
         return;
+    m_busy = true;
     if (m_slot75) {
         OnImportDevice75();
         return;
@@ -221,20 +244,8 @@ void ImportDialog::OnImportDevice()
     auto openRecorder = compat::GetModuleFunction<OpenMXRDataBrowserFn>(library, "OpenMXRDataBrowser");
     bool started = false;
     if ((analyser || mini) && openData) {
-        const std::vector<std::string>* files = openData(m_device->GetIpAddress());
-        bool refused = false;
-        if (mini && files)
-            for (const std::string& file : *files)
-                refused = refused || file.find(".csv") != std::string::npos;
-        if (refused) {
-            winmsg::MessageBox(nullptr, L"QWmini系列设备不支持csv格式文件，请重新选择文件！", L"提示",
-                               winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
-        } else if (files && !files->empty()) {
-            m_slot->reset();
-            m_files = *files;
-            started = true;
-            StartImport();
-        }
+        started = ImportFromBrowser(openData(m_device->GetIpAddress()),
+                                    mini ? L"QWmini系列设备不支持csv格式文件，请重新选择文件！" : nullptr);
     } else if (recorder && openRecorder) {
         bool whole = false;
         const std::wstring* path = openRecorder(m_device->GetIpAddress(), &whole);
@@ -263,90 +274,85 @@ void ImportDialog::OnImportDevice75()
     }
     compat::ModuleHandle library = compat::LoadModule("misc/Pickerdeck.dll");
     auto openData = compat::GetModuleFunction<OpenDataBrowserFn>(library, "OpenDataBrowser");
-    bool started = false;
-    if (openData) {
-        const std::vector<std::string>* files = openData(m_device->GetIpAddress());
-        bool csv = false;
-        if (files)
-            for (const std::string& file : *files)
-                csv = csv || file.find(".csv") != std::string::npos;
-        if (csv) {
-            winmsg::MessageBox(nullptr, L"Orvix暂不支持QW750系列设备的csv格式文件，请重新选择文件！", L"提示",
-                               winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
-        } else if (files && !files->empty()) {
-            m_slot75->reset();
-            m_files = *files;
-            started = true;
-            StartImport();
-        }
-    }
+    const bool started =
+        openData && ImportFromBrowser(openData(m_device->GetIpAddress()),
+                                      L"Orvix暂不支持QW750系列设备的csv格式文件，请重新选择文件！");
     if (library)
         compat::FreeModule(library);
     if (!started)
         m_busy = false;
 }
 
-void ImportDialog::StartRecordImport(const std::wstring& path)
+void ImportDialog::RunImport(std::function<ImportEnd()> work)
 {
     m_progress->show();
-    if (m_worker.joinable())
-        m_worker.join();
+    // The last run's worker has handed its end back; it is joined before this one starts.
+    m_run.reset();
+    m_run = std::make_unique<views::ProgressRun>(static_cast<QDialog&>(*this));
+    auto end = std::make_shared<ImportEnd>();
+    m_run->Begin(
+        [work = std::move(work), end](const views::ProgressWorker&) {
+            *end = work();
+            return true;
+        },
+        [this, end](const views::ProgressOutcome& outcome) {
+            if (outcome.end == views::ProgressEnd::Failed)
+                end->failure = outcome.error; // the code stays a failure's
+            OnImportDone(*end);
+        });
+}
+
+void ImportDialog::StartRecordImport(const std::wstring& path)
+{
     if (m_recordSlot && *m_recordSlot) {
         (*m_recordSlot)->Release();
         *m_recordSlot = nullptr;
     }
-    m_worker = std::thread([this, path]() {
-        IRecordSet* set = nullptr;
-        int code = m_device->OpenRecordFile(path.c_str(), &set);
-        if (code == 0 && !m_recordSlot && set) {
-            set->Release(); // nobody takes it
-            set = nullptr;
+    RunImport([device = m_device, keep = m_recordSlot != nullptr, path]() {
+        ImportEnd end;
+        end.recording = true;
+        const int code = device->OpenRecordFile(path.c_str(), &end.set);
+        if (code == 0 && !keep && end.set) {
+            end.set->Release(); // nobody takes it
+            end.set = nullptr;
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, code, set]() {
-                if (m_recordSlot)
-                    *m_recordSlot = set;
-                OnImportDone(code == 0 ? tabulon::kReaderOk : code);
-            },
-            Qt::QueuedConnection);
+        end.code = code == 0 ? tabulon::kReaderOk : code;
+        return end;
     });
 }
 
 void ImportDialog::StartImport()
 {
-    m_progress->show();
-    if (m_worker.joinable())
-        m_worker.join();
+    // The worker touches only the reader, the file list and the information.
     if (m_slot75) {
         tabulon::Qw75ReaderRef reader(new tabulon::QW75_multi_file_reader);
         *m_slot75 = reader;
-        m_worker = std::thread([this, reader, files = m_files, info = m_info75]() {
-            const int code = reader->Open(info, files);
-            QMetaObject::invokeMethod(
-                this, [this, code, failure = reader->Failure()]() { OnImportDone(code, failure); },
-                Qt::QueuedConnection);
+        RunImport([reader, files = m_files, info = m_info75]() {
+            ImportEnd end;
+            end.code = reader->Open(info, files);
+            end.failure = reader->Failure();
+            return end;
         });
         return;
     }
     tabulon::QwReaderRef reader(new tabulon::QW_multi_file_reader);
     *m_slot = reader;
-    // The worker touches only the reader, the file list and the information; it reports by a queued call.
-    m_worker = std::thread([this, reader, files = m_files, info = m_info]() {
-        const int code = reader->Open(files, info);
-        QMetaObject::invokeMethod(
-            this, [this, code, failure = reader->Failure()]() { OnImportDone(code, failure); },
-            Qt::QueuedConnection);
+    RunImport([reader, files = m_files, info = m_info]() {
+        ImportEnd end;
+        end.code = reader->Open(files, info);
+        end.failure = reader->Failure();
+        return end;
     });
 }
 
-void ImportDialog::OnImportDone(int code, const std::string& failure)
+void ImportDialog::OnImportDone(const ImportEnd& end)
 {
-    if (m_worker.joinable())
-        m_worker.join();
+    if (end.recording && m_recordSlot)
+        *m_recordSlot = end.set;
     m_busy = false;
     m_progress->hide();
-    const ResultText result = m_slot75 ? TextForResult75(code, failure) : TextForResult(code, failure);
+    const ResultText result =
+        m_slot75 ? TextForResult75(end.code, end.failure) : TextForResult(end.code, end.failure);
     winmsg::MessageBox(nullptr, result.text, result.caption, winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
     accept();
 }

@@ -16,9 +16,9 @@
 #include <QDialog>
 #include <QImage>
 
-#include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 class IDevice;
@@ -26,6 +26,10 @@ class IQwInfo;
 class IRecordSet;
 class QProgressBar;
 class QwInfo;
+
+namespace views {
+class ProgressRun;
+}
 
 namespace harvester {
 
@@ -93,13 +97,29 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What an import's worker hands back: the result code, the reader's failure text and, for a recording
+    // opened through the device, its record set.
+    struct ImportEnd {
+        int code = tabulon::kReaderCannotOpen;
+        std::string failure;
+        bool recording = false;
+        IRecordSet* set = nullptr;
+    };
+
     void Build();
     void OnImportDevice75();
     void OnImportLocal();
     void OnImportDevice();
+    // The files the device browser open hands, imported; a browser's list with a csv file is refused with
+    // csvRefusal where it is given. False when nothing was started.
+    bool ImportFromBrowser(const std::vector<std::string>* files, const wchar_t* csvRefusal);
+    void ResetReader();
     void StartImport();
     void StartRecordImport(const std::wstring& path);
-    void OnImportDone(int code, const std::string& failure = {});
+    // Runs work on the runner's worker with the busy bar up; its end is shown once the worker has handed
+    // it back.
+    void RunImport(std::function<ImportEnd()> work);
+    void OnImportDone(const ImportEnd& end);
 
     IDevice* m_device;
     const QwInfo* m_info;
@@ -110,8 +130,10 @@ private:
     std::vector<std::string> m_files;
     QProgressBar* m_progress = nullptr;
     QImage m_background;
-    std::atomic<bool> m_busy{false};
-    std::thread m_worker;
+    // From the file question until the result has been shown (on the dialog's thread only).
+    bool m_busy = false;
+    // The last import's run: its worker is joined before the next import starts and with the dialog.
+    std::unique_ptr<views::ProgressRun> m_run;
 };
 
 } // namespace harvester
