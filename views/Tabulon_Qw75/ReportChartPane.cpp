@@ -4,9 +4,13 @@
 #include "chart/Plotsmith.h"
 #include "views/Tabulon_Qw75/ReportChartParts.h"
 #include "views/Tabulon_Qw75/ReportCharts.h"
+#include "views/kit/progress/ProgressRun.h"
+#include "views/kit/report/Dialogs.h"
 
 #include <QWidget>
 
+#include <algorithm>
+#include <cfloat>
 #include <cwchar>
 
 namespace tabulon75 {
@@ -93,9 +97,136 @@ std::wstring WaveUnit(int i, int j)
 
 } // namespace parts
 
+namespace {
+
+// The worker's side of a load, both ways: hand gets each job's points (null ones are not handed), step
+// counts each job handed; a cancellable load stops between jobs once cancel is set (false).
+template <class Hand, class Step>
+bool RunFrameLoad(Qw75FrameSource& source, const std::vector<int>& frames, size_t jobs,
+                  const std::function<bool(const parts::ParsedFrame&)>& carries,
+                  const std::function<parts::Points(const parts::ParsedFrame&, int, size_t)>& points,
+                  const std::atomic<bool>& cancel, bool cancellable, Hand&& hand, Step&& step)
+{
+    for (const int f : frames) {
+        if (cancellable && cancel)
+            return false;
+        const parts::ParsedFrame parsed(source, f);
+        if (!carries(parsed))
+            continue;
+        for (size_t job = 0; job < jobs; ++job) {
+            if (cancellable && cancel)
+                return false;
+            parts::Points made = points(parsed, f, job);
+            if (!made)
+                continue;
+            hand(job, std::move(made));
+            step();
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+ReportChartPane::ReportChartPane(Qw75ChartTables& tables) : m_tables(tables), m_loadedX(DBL_MAX, -DBL_MAX) {}
+
 ReportChartPane::~ReportChartPane()
 {
+    StopLoad();
     parts::ReleaseChart(m_chart, {m_row});
+}
+
+void ReportChartPane::Append(size_t job, const parts::Points& points, const FrameLoad& load)
+{
+    // The span counts every point handed over, drawn or not.
+    for (const parts::Point& p : *points) {
+        m_loadedX.first = std::min(m_loadedX.first, p.x);
+        m_loadedX.second = std::max(m_loadedX.second, p.x);
+    }
+    const ChannelTarget target = load.target(job);
+    if (target.id < 0 || !m_row)
+        return;
+    for (const parts::Point& p : *points) {
+        if (IsUsable(p.y)) {
+            *target.maximum = std::max(*target.maximum, p.y);
+            *target.minimum = std::min(*target.minimum, p.y);
+        }
+        m_row->AddSample(target.id, p.y, p.x, p.join, false);
+    }
+}
+
+void ReportChartPane::LoadBehindDialog(const FrameLoad& load, bool cancellable)
+{
+    m_loadedX = {DBL_MAX, -DBL_MAX};
+    const int total = static_cast<int>(load.jobs * load.frames.size());
+    Qw75FrameSource* source = m_source;
+    if (!source)
+        return;
+    tabulon::RunBehindAnalysis(m_window, total, cancellable,
+                               [&](const std::atomic<bool>& cancel, const tabulon::AnalysisReports& reports) {
+                                   return RunFrameLoad(
+                                       *source, load.frames, load.jobs, load.carries, load.points, cancel,
+                                       cancellable,
+                                       [&](size_t job, parts::Points points) {
+                                           reports.Post([this, &load, job, points = std::move(points)]() {
+                                               Append(job, points, load);
+                                           });
+                                       },
+                                       [&]() { reports.Step(); });
+                               });
+}
+
+void ReportChartPane::LoadInBackground(const FrameLoad& load, std::function<void()> loaded)
+{
+    StopLoad();
+    Qw75FrameSource* source = m_source;
+    if (!m_window || !source)
+        return;
+    m_loadedX = {DBL_MAX, -DBL_MAX};
+    // The worker and the calls it posts share their copy of the load.
+    auto kept = std::make_shared<const FrameLoad>(load);
+    m_run = std::make_unique<views::ProgressRun>(static_cast<QObject&>(*m_window));
+    m_run->Begin(
+        [this, kept, source](const views::ProgressWorker& worker) {
+            return RunFrameLoad(
+                *source, kept->frames, kept->jobs, kept->carries, kept->points, worker.CancelFlag(), true,
+                [&](size_t job, parts::Points points) {
+                    worker.Post(
+                        [this, kept, job, points = std::move(points)]() { Append(job, points, *kept); });
+                },
+                []() {});
+        },
+        [loaded = std::move(loaded)](const views::ProgressOutcome& end) {
+            if (end.end == views::ProgressEnd::Finished && loaded)
+                loaded();
+        });
+}
+
+void ReportChartPane::StopLoad()
+{
+    // The run's receiver of queued calls goes with it, and with it every call still waiting.
+    m_run.reset();
+}
+
+void ReportChartPane::JoinLoad()
+{
+    if (m_run)
+        m_run->Join();
+}
+
+void ReportChartPane::ApplyLoad()
+{
+    ApplyYRanges();
+    FitXRange();
+    UpdateCaptions();
+}
+
+void ReportChartPane::ShowLoad()
+{
+    ApplyLoad();
+    SelectAxisChannel(FirstChannel());
+    if (m_chart)
+        m_chart->Redraw();
 }
 
 bool ReportChartPane::CreatePane(QWidget* parent, int controlId, int xLabelFormat, const wchar_t* rowName,

@@ -14,7 +14,6 @@
 #include "views/Tabulon_Qw75/ChartLists.h"
 #include "views/Tabulon_Qw75/ReportChartParts.h"
 
-#include <QMetaObject>
 #include <QWidget>
 
 #include <algorithm>
@@ -228,17 +227,15 @@ void CWaveformDisplay::LoadFrames(const std::vector<int>& frames, Qw75FrameSourc
             if (Takes(i) && m_tables.wave[static_cast<size_t>(2 * i + j)].shown)
                 pairs.emplace_back(i, j);
     Load(pairs, true);
-    ApplyCaptions();
-    ApplyYRanges();
-    FitXRange();
-    int first = 0;
+    ShowLoad();
+}
+
+int CWaveformDisplay::FirstChannel() const
+{
     for (int id : m_ids)
-        if (id >= 0) {
-            first = id;
-            break;
-        }
-    SelectAxisChannel(first);
-    m_chart->Redraw();
+        if (id >= 0)
+            return id;
+    return 0;
 }
 
 void CWaveformDisplay::Load(const std::vector<std::pair<int, int>>& pairs, bool cancellable)
@@ -337,7 +334,7 @@ void CWaveformDisplay::Load(const std::vector<std::pair<int, int>>& pairs, bool 
         });
 }
 
-void CWaveformDisplay::ApplyCaptions()
+void CWaveformDisplay::UpdateCaptions()
 {
     for (size_t k = 0; k < m_ids.size(); ++k)
         if (m_ids[k] >= 0 && m_row)
@@ -409,9 +406,7 @@ void CWaveformDisplay::SetChannelsVisible(const std::vector<std::pair<int, int>>
                 missing.emplace_back(i, j);
         if (!missing.empty() && !m_frames.empty()) {
             Load(missing, false);
-            ApplyCaptions();
-            ApplyYRanges();
-            FitXRange();
+            ApplyLoad();
         }
     }
     for (const auto& [i, j] : pairs)
@@ -523,66 +518,46 @@ void CIECPowerWaveDisplay::LoadFrames(Qw75FrameSource* source, const std::vector
                     pairs.emplace_back(i, j);
         Load(pairs, true);
     }
-    UpdateCaptions();
-    ApplyYRanges();
-    FitXRange();
-    int first = 0;
+    ShowLoad();
+}
+
+int CIECPowerWaveDisplay::FirstChannel() const
+{
     for (int id : m_ids)
-        if (id >= 0) {
-            first = id;
-            break;
-        }
-    SelectAxisChannel(first);
-    if (m_chart)
-        m_chart->Redraw();
+        if (id >= 0)
+            return id;
+    return 0;
 }
 
 void CIECPowerWaveDisplay::Load(const std::vector<std::pair<int, int>>& pairs, bool cancellable)
 {
-    const int total = static_cast<int>(pairs.size() * m_frames.size());
-    Qw75FrameSource* source = m_source;
-    const std::vector<int> frames = m_frames;
-    tabulon::RunBehindAnalysis(
-        m_window, total, cancellable,
-        [&](const std::atomic<bool>& cancel, const tabulon::AnalysisReports& reports) {
-            for (const int f : frames) {
-                if (cancellable && cancel)
-                    return false;
-                const ParsedFrame parsed(*source, f);
-                const auto* iec = parsed.Get<data::CQwIECHarmonicData>();
-                if (!iec)
-                    continue;
-                for (const auto& [i, j] : pairs) {
-                    const bytes::Bytes entries = iec->GetPhaseValues(static_cast<uint32_t>(i));
-                    // The count is the frame's word: only the entries its bytes hold are read.
-                    const size_t count =
-                        std::min<size_t>(iec->GetPhaseCount(static_cast<uint32_t>(i)), entries.size() / 32);
-                    auto points = std::make_shared<std::vector<Point>>();
-                    points->reserve(count);
-                    for (size_t e = 0; e < count; ++e) {
-                        const double raw =
-                            bytes::readAt<double>(entries, 32 * e + 8 * static_cast<size_t>(j)).value_or(0);
-                        // Whichever way a channel is loaded, a value that is no number or lies beyond 9999 x
-                        // 10^9 is drawn as 0.
-                        points->push_back(
-                            {PlotValue(raw), f * 1024.0 + static_cast<double>(e), e + 1 < count});
-                    }
-                    reports.Post([this, k = static_cast<size_t>(4 * i + j), points]() {
-                        if (m_ids[k] < 0 || !m_row)
-                            return;
-                        for (const Point& p : *points) {
-                            if (IsUsable(p.y)) {
-                                m_extents[k].first = std::max(m_extents[k].first, p.y);
-                                m_extents[k].second = std::min(m_extents[k].second, p.y);
-                            }
-                            m_row->AddSample(m_ids[k], p.y, p.x, p.join, false);
-                        }
-                    });
-                    reports.Step();
-                }
-            }
-            return true;
-        });
+    FrameLoad load;
+    load.frames = m_frames;
+    load.jobs = pairs.size();
+    load.carries = [](const ParsedFrame& frame) { return frame.Get<data::CQwIECHarmonicData>() != nullptr; };
+    load.points = [pairs](const ParsedFrame& frame, int f, size_t job) {
+        const auto* iec = frame.Get<data::CQwIECHarmonicData>();
+        const auto [i, j] = pairs[job];
+        const bytes::Bytes entries = iec->GetPhaseValues(static_cast<uint32_t>(i));
+        // The count is the frame's word: only the entries its bytes hold are read.
+        const size_t count =
+            std::min<size_t>(iec->GetPhaseCount(static_cast<uint32_t>(i)), entries.size() / 32);
+        auto points = std::make_shared<std::vector<Point>>();
+        points->reserve(count);
+        for (size_t e = 0; e < count; ++e) {
+            const double raw =
+                bytes::readAt<double>(entries, 32 * e + 8 * static_cast<size_t>(j)).value_or(0);
+            // Whichever way a channel is loaded, a value that is no number or lies beyond 9999 x 10^9 is
+            // drawn as 0.
+            points->push_back({PlotValue(raw), f * 1024.0 + static_cast<double>(e), e + 1 < count});
+        }
+        return points;
+    };
+    load.target = [this, pairs](size_t job) {
+        const size_t k = static_cast<size_t>(4 * pairs[job].first + pairs[job].second);
+        return ChannelTarget{m_ids[k], &m_extents[k].first, &m_extents[k].second};
+    };
+    LoadBehindDialog(load, cancellable);
 }
 
 void CIECPowerWaveDisplay::UpdateCaptions()
@@ -675,9 +650,7 @@ void CIECPowerWaveDisplay::SetChannelsVisible(const std::vector<std::pair<int, i
             }
         if (!missing.empty() && !m_frames.empty()) {
             Load(missing, false);
-            UpdateCaptions();
-            ApplyYRanges();
-            FitXRange();
+            ApplyLoad();
         }
     }
     for (const auto& [i, j] : pairs)
@@ -758,61 +731,41 @@ void CFlickerIFSView::LoadFrames(Qw75FrameSource* source, const std::vector<int>
         if (m_tables.ifs[static_cast<size_t>(i)].shown && m_tables.ifs[static_cast<size_t>(i)].id >= 0)
             elements.push_back(i);
     Load(elements, true);
-    ApplyYRanges();
-    FitXRange();
-    UpdateCaptions();
-    int first = 0;
+    ShowLoad();
+}
+
+int CFlickerIFSView::FirstChannel() const
+{
     for (const FlickerChannel& c : m_tables.ifs)
-        if (c.id >= 0) {
-            first = c.id;
-            break;
-        }
-    SelectAxisChannel(first);
-    m_chart->Redraw();
+        if (c.id >= 0)
+            return c.id;
+    return 0;
 }
 
 void CFlickerIFSView::Load(const std::vector<int>& elements, bool cancellable)
 {
-    const int total = static_cast<int>(elements.size() * m_frames.size());
-    Qw75FrameSource* source = m_source;
-    const std::vector<int> frames = m_frames;
-    tabulon::RunBehindAnalysis(
-        m_window, total, cancellable,
-        [&](const std::atomic<bool>& cancel, const tabulon::AnalysisReports& reports) {
-            for (const int f : frames) {
-                if (cancellable && cancel)
-                    return false;
-                const ParsedFrame parsed(*source, f);
-                const auto* flicker = parsed.Get<data::CQwFlickerData>();
-                if (!flicker)
-                    continue;
-                for (const int i : elements) {
-                    const records::Array<float> values = flicker->GetIfsValues(static_cast<uint32_t>(i));
-                    const size_t c = values.size();
-                    if (c == 0)
-                        continue;
-                    auto points = std::make_shared<std::vector<Point>>();
-                    points->reserve(c);
-                    for (size_t s = 0; s < c; ++s)
-                        points->push_back({PlotValue(values.value(s)),
-                                           2.0 * f + static_cast<double>(s) * (2.0 / c), s + 1 < c});
-                    reports.Post([this, i, points]() {
-                        FlickerChannel& channel = m_tables.ifs[static_cast<size_t>(i)];
-                        if (channel.id < 0 || !m_row)
-                            return;
-                        for (const Point& p : *points) {
-                            if (IsUsable(p.y)) {
-                                channel.maximum = std::max(channel.maximum, p.y);
-                                channel.minimum = std::min(channel.minimum, p.y);
-                            }
-                            m_row->AddSample(channel.id, p.y, p.x, p.join, false);
-                        }
-                    });
-                    reports.Step();
-                }
-            }
-            return true;
-        });
+    FrameLoad load;
+    load.frames = m_frames;
+    load.jobs = elements.size();
+    load.carries = [](const ParsedFrame& frame) { return frame.Get<data::CQwFlickerData>() != nullptr; };
+    load.points = [elements](const ParsedFrame& frame, int f, size_t job) -> Points {
+        const records::Array<float> values =
+            frame.Get<data::CQwFlickerData>()->GetIfsValues(static_cast<uint32_t>(elements[job]));
+        const size_t c = values.size();
+        if (c == 0)
+            return nullptr;
+        auto points = std::make_shared<std::vector<Point>>();
+        points->reserve(c);
+        for (size_t s = 0; s < c; ++s)
+            points->push_back(
+                {PlotValue(values.value(s)), 2.0 * f + static_cast<double>(s) * (2.0 / c), s + 1 < c});
+        return points;
+    };
+    load.target = [this, elements](size_t job) {
+        FlickerChannel& channel = m_tables.ifs[static_cast<size_t>(elements[job])];
+        return ChannelTarget{channel.id, &channel.maximum, &channel.minimum};
+    };
+    LoadBehindDialog(load, cancellable);
 }
 
 void CFlickerIFSView::ApplyYRanges()
@@ -866,9 +819,7 @@ void CFlickerIFSView::SetChannelsVisible(const std::vector<int>& elements, bool 
             }
         if (!missing.empty() && !m_frames.empty()) {
             Load(missing, false);
-            ApplyYRanges();
-            FitXRange();
-            UpdateCaptions();
+            ApplyLoad();
         }
     }
     for (const int i : elements)
@@ -916,7 +867,8 @@ CFlickerCPFView::CFlickerCPFView(Qw75ChartTables& tables) : ReportChartPane(tabl
 
 CFlickerCPFView::~CFlickerCPFView()
 {
-    StopWorker();
+    // Before the loaded handler goes: a load still running calls it.
+    StopLoad();
 }
 
 bool CFlickerCPFView::CreateChart(QWidget* parent)
@@ -927,19 +879,9 @@ bool CFlickerCPFView::CreateChart(QWidget* parent)
     return true;
 }
 
-void CFlickerCPFView::StopWorker()
-{
-    if (m_cancel)
-        *m_cancel = true;
-    if (m_worker.joinable())
-        m_worker.join();
-    m_cancel.reset();
-}
-
 void CFlickerCPFView::Reset()
 {
-    StopWorker();
-    ++m_generation;
+    StopLoad();
     RemoveAllChannels();
     for (FlickerChannel& c : m_tables.cpf)
         c.id = -1;
@@ -952,8 +894,7 @@ void CFlickerCPFView::ClearChannels()
         return;
     // A load still running would append to the channels about to be cleared: it stops first, and whatever
     // it handed over but was not yet appended is dropped.
-    StopWorker();
-    ++m_generation;
+    StopLoad();
     m_tables.ResetCpfExtents();
     RenewChannels(m_tables.cpf);
 }
@@ -973,7 +914,7 @@ void CFlickerCPFView::LoadFrame(Qw75FrameSource* source, int frame)
     m_source = source;
     m_frame = frame;
     if (CountChannels() > 0)
-        StartWorker();
+        StartLoad();
 }
 
 void CFlickerCPFView::Reload()
@@ -982,82 +923,52 @@ void CFlickerCPFView::Reload()
         return;
     ClearChannels();
     if (CountChannels() > 0)
-        StartWorker();
+        StartLoad();
 }
 
-void CFlickerCPFView::StartWorker()
+void CFlickerCPFView::StartLoad()
 {
-    StopWorker();
-    if (!m_window)
-        return;
-    struct Job {
-        int record, element;
-    };
-    std::vector<Job> jobs;
+    std::vector<std::pair<int, int>> jobs; // record, element
     for (int r = 0; r < 12; ++r)
         if (m_tables.cpf[static_cast<size_t>(r)].shown && m_tables.cpfElement[static_cast<size_t>(r)] >= 0)
-            jobs.push_back({r, m_tables.cpfElement[static_cast<size_t>(r)]});
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    m_cancel = cancel;
-    const unsigned generation = m_generation;
-    Qw75FrameSource* source = m_source;
-    const int frame = m_frame;
-    QWidget* window = m_window;
-    m_worker = std::thread([this, jobs, cancel, generation, source, frame, window]() {
-        const ParsedFrame parsed(*source, frame);
-        const auto* flicker = parsed.Get<data::CQwFlickerData>();
-        std::vector<std::pair<int, Points>> all;
-        if (flicker)
-            for (const Job& job : jobs) {
-                if (*cancel)
-                    return;
-                const auto pairs = flicker->GetCpfValues(static_cast<uint32_t>(job.element));
-                auto points = std::make_shared<std::vector<Point>>();
-                for (size_t p = 0; p < pairs.size(); ++p) {
-                    const records::FloatPair pair = pairs.value(p);
-                    // A level of 0 or below has no logarithm: the pair is left out.
-                    if (!(pair.first > 0) || !std::isfinite(pair.first))
-                        continue;
-                    points->push_back(
-                        {PlotValue(pair.second), std::log(static_cast<double>(pair.first)), true});
-                }
-                all.emplace_back(job.record, std::move(points));
-            }
-        // The one report: the points and the captions, on the user-interface thread.
-        QMetaObject::invokeMethod(
-            window,
-            [this, all = std::move(all), generation]() {
-                if (generation != m_generation || !m_row)
-                    return;
-                for (const auto& [r, points] : all) {
-                    FlickerChannel& c = m_tables.cpf[static_cast<size_t>(r)];
-                    if (c.id < 0)
-                        continue;
-                    for (const Point& p : *points) {
-                        if (IsUsable(p.y)) {
-                            c.maximum = std::max(c.maximum, p.y);
-                            c.minimum = std::min(c.minimum, p.y);
-                        }
-                        m_row->AddSample(c.id, p.y, p.x, p.join, false);
-                    }
-                }
-                // The levels' logarithms lie below the chart's first x range (0 to 100), where none would
-                // show: the x range follows the points. The percentages keep the row's one scale, so that
-                // the curves of different elements can be compared.
-                double lo = DBL_MAX, hi = -DBL_MAX;
-                for (const auto& [r, points] : all)
-                    for (const Point& p : *points)
-                        lo = std::min(lo, p.x), hi = std::max(hi, p.x);
-                if (m_chart && lo < hi) {
-                    const double margin = (hi - lo) / 50;
-                    m_chart->SetXRange(lo - margin, hi + margin);
-                }
-                UpdateCaptions();
-                if (m_loaded)
-                    m_loaded();
-            },
-            Qt::QueuedConnection);
+            jobs.emplace_back(r, m_tables.cpfElement[static_cast<size_t>(r)]);
+    FrameLoad load;
+    load.frames = {m_frame};
+    load.jobs = jobs.size();
+    load.carries = [](const ParsedFrame& frame) { return frame.Get<data::CQwFlickerData>() != nullptr; };
+    load.points = [jobs](const ParsedFrame& frame, int, size_t job) {
+        const auto pairs =
+            frame.Get<data::CQwFlickerData>()->GetCpfValues(static_cast<uint32_t>(jobs[job].second));
+        auto points = std::make_shared<std::vector<Point>>();
+        for (size_t p = 0; p < pairs.size(); ++p) {
+            const records::FloatPair pair = pairs.value(p);
+            // A level of 0 or below has no logarithm: the pair is left out.
+            if (!(pair.first > 0) || !std::isfinite(pair.first))
+                continue;
+            points->push_back({PlotValue(pair.second), std::log(static_cast<double>(pair.first)), true});
+        }
+        return points;
+    };
+    load.target = [this, jobs](size_t job) {
+        FlickerChannel& c = m_tables.cpf[static_cast<size_t>(jobs[job].first)];
+        return ChannelTarget{c.id, &c.maximum, &c.minimum};
+    };
+    LoadInBackground(load, [this]() {
+        ApplyLoad();
+        if (m_loaded)
+            m_loaded();
     });
+}
+
+void CFlickerCPFView::FitXRange()
+{
+    // The levels' logarithms lie below the chart's first x range (0 to 100), where none would show: the x
+    // range follows the points.
+    const auto [lo, hi] = LoadedXSpan();
+    if (m_chart && lo < hi) {
+        const double margin = (hi - lo) / 50;
+        m_chart->SetXRange(lo - margin, hi + margin);
+    }
 }
 
 void CFlickerCPFView::UpdateCaptions()

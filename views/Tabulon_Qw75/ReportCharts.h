@@ -16,7 +16,7 @@
 // FFT, IEC and IFS loads run behind the modal analysis progress dialog, whose cancel button sets an atomic
 // flag the worker polls; the worker is joined once the dialog has closed. The CPF load has no dialog: a
 // reload cancels and joins the running worker before it clears the channels, and points of an earlier
-// load that are still queued are dropped.
+// load that are still queued are dropped. The IEC, IFS and CPF loads are ReportChartPane's frame load.
 
 #include "chart/IChartform.h"
 #include "chart/IWaveData.h"
@@ -33,7 +33,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -156,10 +155,11 @@ public:
 private:
     bool Takes(int i) const;
     void Load(const std::vector<std::pair<int, int>>& pairs, bool cancellable);
-    void ApplyCaptions();
-    void ApplyYRanges();
-    void FitXRange();
-    bool SelectAxisChannel(int id);
+    void UpdateCaptions() override;
+    void ApplyYRanges() override;
+    void FitXRange() override;
+    int FirstChannel() const override;
+    bool SelectAxisChannel(int id) override;
     bool FindPair(int id, int& i, int& j) const;
 
     int m_axisChannel = 0;
@@ -316,16 +316,17 @@ public:
     void SetChannelsVisible(const std::vector<std::pair<int, int>>& pairs, bool show);
     int CountChannels() const;
     bool FormatChannelValue(int id, std::wstring& text, double value) const;
-    bool SelectAxisChannel(int id);
+    bool SelectAxisChannel(int id) override;
 
     int ChannelId(int i, int j) const { return m_ids[static_cast<size_t>(4 * i + j)]; }
 
 private:
     void AddChannelIfShown(int j, int i);
     void Load(const std::vector<std::pair<int, int>>& pairs, bool cancellable);
-    void UpdateCaptions();
-    void ApplyYRanges();
-    void FitXRange();
+    void UpdateCaptions() override;
+    void ApplyYRanges() override;
+    void FitXRange() override;
+    int FirstChannel() const override;
 
     int m_axisChannel = 0;
     std::array<int, 28> m_ids;
@@ -358,13 +359,14 @@ public:
     void LoadFrames(Qw75FrameSource* source, const std::vector<int>& frames);
     void SetChannelsVisible(const std::vector<int>& elements, bool show);
     int CountChannels() const;
-    bool SelectAxisChannel(int id);
+    bool SelectAxisChannel(int id) override;
 
 private:
     void Load(const std::vector<int>& elements, bool cancellable);
-    void ApplyYRanges();
-    void FitXRange();
-    void UpdateCaptions();
+    void ApplyYRanges() override;
+    void FitXRange() override;
+    void UpdateCaptions() override;
+    int FirstChannel() const override;
 
     CIFSLabelSetter m_labels;
 };
@@ -384,33 +386,29 @@ public:
     void Reset();
     // Cancels and joins a running load first, so that nothing of it lands in the cleared channels.
     void ClearChannels();
-    // Starts the load of one frame on a worker (no dialog); its captions follow when it has handed its
-    // points over (then the loaded handler runs, on the user-interface thread).
+    // Starts the load of one frame in the background (no dialog); its captions follow when it has handed
+    // its points over (then the loaded handler runs, on the user-interface thread).
     void LoadFrame(Qw75FrameSource* source, int frame);
     // The chart list's reload after a change of a shown flag or an element.
     void Reload();
-    void UpdateCaptions();
+    void UpdateCaptions() override;
     int CountChannels() const;
     void SetLoadedHandler(std::function<void()> handler) { m_loaded = std::move(handler); }
-    // Waits for a running load to end; what it handed over then waits in the window thread's queue.
-    void JoinWorker()
-    {
-        if (m_worker.joinable())
-            m_worker.join();
-    }
+    // Asks a running load to stop and waits for its worker; what it handed over before then waits in the
+    // window thread's queue.
+    void JoinWorker() { JoinLoad(); }
 
     Qw75FrameSource* Source() const { return m_source; }
     int Frame() const { return m_frame; }
 
 private:
-    void StartWorker();
-    void StopWorker();
+    void StartLoad();
+    // The percentages keep the row's one scale, so that the curves of different elements compare.
+    void ApplyYRanges() override {}
+    void FitXRange() override;
 
     int m_frame = -1;
     CCPFLabelSetter m_labels;
-    std::thread m_worker;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
-    unsigned m_generation = 0;
     std::function<void()> m_loaded;
 };
 
