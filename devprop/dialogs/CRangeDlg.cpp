@@ -17,8 +17,6 @@
 
 namespace devprop {
 
-namespace winmsg = compat::winmsg;
-
 CRangeDlg::CRangeDlg(IDevice* device, device::IDevController* controller, QWidget* parent)
     : QDialog(parent), m_device(device), m_controller(controller)
 {
@@ -216,33 +214,7 @@ void CRangeDlg::OnCurrentElement()
 
 void CRangeDlg::OnConfigElement(Config config)
 {
-    const auto range = ParseElementRange(m_groups.configs[config].elements->currentText());
-    const std::vector<int> elements = InstalledIn(range, m_installed);
-    if (elements.empty())
-        return;
-    const auto clear = [this, config] { m_groups.ClearConfig(config); };
-    if (IsAllElements(range)) {
-        if (config == Current && CardsDiffer()) {
-            clear();
-            return;
-        }
-        std::optional<std::vector<float>> reference;
-        for (int e : elements) {
-            std::optional<std::vector<float>> values = ReadConfig(config, e);
-            if (!values || values->empty())
-                continue;
-            if (!reference) {
-                reference = std::move(values);
-                continue;
-            }
-            if (!RangeListsEqual(*reference, *values)) {
-                clear();
-                return;
-            }
-        }
-    }
-    for (int e : elements)
-        ShowConfig(config, e);
+    ShowConfigElements(m_groups, Window(), config);
 }
 
 void CRangeDlg::OnVoltageChosen(int position)
@@ -289,53 +261,27 @@ void CRangeDlg::OnCurrentChosen(int position)
     ShowCurrent(elements);
 }
 
+RangeWindow CRangeDlg::Window()
+{
+    RangeWindow window;
+    window.controller = IsLinked(m_device, m_controller) ? m_controller : nullptr;
+    window.installed = &m_installed;
+    window.boardsDiffer = [this] { return CardsDiffer(); };
+    window.showCurrent = [this](const std::vector<int>& elements) { ShowCurrent(elements); };
+    window.configTable = [this](Config config, int element) { return ConfigTable(config, element); };
+    window.readConfig = [this](Config config, int element) { return ReadConfig(config, element); };
+    window.showConfig = [this](Config config, int element) { ShowConfig(config, element); };
+    return window;
+}
+
 void CRangeDlg::OnSensorSwitch(bool on)
 {
-    if (!IsLinked(m_device, m_controller)) {
-        PanelBox("网络异常,设置外部互感器开关失败!", "异常提示");
-        return;
-    }
-    const auto range = ParseElementRange(m_groups.currentElements->currentText());
-    const std::vector<int> elements = InstalledIn(range, m_installed);
-    for (int e : elements)
-        if (m_controller->SetInputCurrentExtSensor(e, on ? 1 : 0) != 0) {
-            PanelBox("设置外部互感器开关失败!", "异常提示");
-            return;
-        }
-    if (IsAllElements(range) && CardsDiffer())
-        m_groups.ClearCurrent(true);
-    else
-        ShowCurrent(elements);
+    SendSensorSwitch(m_groups, Window(), on);
 }
 
 void CRangeDlg::OnApplyConfig(Config config)
 {
-    static const char* const kNetwork[] = {"网络异常,设置电压量程配置失败!", "网络异常,设置电流量程配置失败!",
-                                           "网络异常,设置外部互感器量程失败!"};
-    static const char* const kFailed[] = {"设置电压量程配置失败!", "设置电流量程配置失败!",
-                                          "设置互感器量程配置失败!"};
-    if (!IsLinked(m_device, m_controller)) {
-        PanelBox(kNetwork[config], "异常提示");
-        return;
-    }
-    const auto range = ParseElementRange(m_groups.configs[config].elements->currentText());
-    const std::vector<int> elements = InstalledIn(range, m_installed);
-    if (config == Current && IsAllElements(range) && CardsDiffer()) {
-        PanelBox("板卡类型不一致,无法设置所有单元!", "设置提示", winmsg::MB_ICONERROR);
-        m_groups.UncheckConfig(config);
-        return;
-    }
-    const std::vector<float> ranges =
-        m_groups.CheckedRanges(config, ConfigTable(config, elements.empty() ? 0 : elements.front()));
-    for (int e : elements) {
-        const int result = SetRangeConfig(*m_controller, config, e, ranges);
-        if (result != 0) {
-            PanelBox(kFailed[config], "异常提示");
-            return;
-        }
-    }
-    for (int e : elements)
-        ShowConfig(config, e);
+    ApplyRangeConfig(m_groups, Window(), config);
 }
 
 } // namespace devprop

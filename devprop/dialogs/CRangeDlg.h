@@ -38,6 +38,8 @@ private:
     void OnConfigElement(Config config);
     void OnVoltageChosen(int position);
     void OnCurrentChosen(int position);
+    // What the shared sends of the range groups need of this window.
+    RangeWindow Window();
     void OnSensorSwitch(bool on);
     void OnApplyConfig(Config config);
 

@@ -2,7 +2,9 @@
 
 #include "app/device/IDevController.h"
 #include "devprop/dialogs/DialogCommon.h"
+#include "devprop/dialogs/ElementRange.h"
 #include "devprop/dialogs/RangeRules.h"
+#include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/ControlId.h"
 
 #include <QCheckBox>
@@ -211,6 +213,85 @@ int GetCurrentRange(device::IDevController& controller, int element, bool sensor
 {
     return sensor ? controller.GetInputCurrentRangeExtSensor(element, value)
                   : controller.GetInputCurrentRangeDirect(element, value);
+}
+
+void SendSensorSwitch(RangeGroups& groups, const RangeWindow& window, bool on)
+{
+    if (!window.controller) {
+        PanelBox("网络异常,设置外部互感器开关失败!", "异常提示");
+        return;
+    }
+    const auto range = ParseElementRange(groups.currentElements->currentText());
+    const std::vector<int> elements = InstalledIn(range, *window.installed);
+    for (int e : elements)
+        if (window.controller->SetInputCurrentExtSensor(e, on ? 1 : 0) != 0) {
+            PanelBox("设置外部互感器开关失败!", "异常提示");
+            return;
+        }
+    if (IsAllElements(range) && window.boardsDiffer()) {
+        if (window.readSwitch)
+            for (int e : elements)
+                window.readSwitch(e);
+        groups.ClearCurrent(true);
+    } else {
+        window.showCurrent(elements);
+    }
+}
+
+void ApplyRangeConfig(RangeGroups& groups, const RangeWindow& window, RangeGroups::Config config)
+{
+    static const char* const kNetwork[] = {"网络异常,设置电压量程配置失败!", "网络异常,设置电流量程配置失败!",
+                                           "网络异常,设置外部互感器量程失败!"};
+    static const char* const kFailed[] = {"设置电压量程配置失败!", "设置电流量程配置失败!",
+                                          "设置互感器量程配置失败!"};
+    if (!window.controller) {
+        PanelBox(kNetwork[config], "异常提示");
+        return;
+    }
+    const auto range = ParseElementRange(groups.configs[config].elements->currentText());
+    const std::vector<int> elements = InstalledIn(range, *window.installed);
+    if (config == RangeGroups::Current && IsAllElements(range) && window.boardsDiffer()) {
+        PanelBox("板卡类型不一致,无法设置所有单元!", "设置提示", compat::winmsg::MB_ICONERROR);
+        groups.UncheckConfig(config);
+        return;
+    }
+    const std::vector<float> ranges =
+        groups.CheckedRanges(config, window.configTable(config, elements.empty() ? 0 : elements.front()));
+    for (int e : elements)
+        if (SetRangeConfig(*window.controller, config, e, ranges) != 0) {
+            PanelBox(kFailed[config], "异常提示");
+            return;
+        }
+    for (int e : elements)
+        window.showConfig(config, e);
+}
+
+void ShowConfigElements(RangeGroups& groups, const RangeWindow& window, RangeGroups::Config config)
+{
+    const auto range = ParseElementRange(groups.configs[config].elements->currentText());
+    const std::vector<int> elements = InstalledIn(range, *window.installed);
+    if (elements.empty())
+        return;
+    if (IsAllElements(range)) {
+        if (config == RangeGroups::Current && window.boardsDiffer()) {
+            groups.ClearConfig(config);
+            return;
+        }
+        std::optional<std::vector<float>> reference;
+        for (int e : elements) {
+            std::optional<std::vector<float>> values = window.readConfig(config, e);
+            if (!values || values->empty())
+                continue;
+            if (!reference)
+                reference = std::move(values);
+            else if (!RangeListsEqual(*reference, *values)) {
+                groups.ClearConfig(config);
+                return;
+            }
+        }
+    }
+    for (int e : elements)
+        window.showConfig(config, e);
 }
 
 } // namespace devprop

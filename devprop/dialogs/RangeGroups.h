@@ -8,7 +8,10 @@
 #include "devprop/OptionTables.h"
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -83,5 +86,34 @@ int SetRangeConfig(device::IDevController& controller, RangeGroups::Config confi
                    const std::vector<float>& ranges);
 // The current range of the element's sensor input (sensor) or its direct one.
 int GetCurrentRange(device::IDevController& controller, int element, bool sensor, float& value);
+
+// A window's side of the steps below: its controller while it is connected (null otherwise), the installed
+// elements (flag n-1 for element n), whether its boards differ in kind, and how it reads the current ranges
+// of elements and a configuration of an element and shows them.
+struct RangeWindow {
+    device::IDevController* controller = nullptr;
+    const std::array<std::uint8_t, 7>* installed = nullptr;
+    std::function<bool()> boardsDiffer;
+    std::function<void(const std::vector<int>&)> showCurrent;
+    std::function<std::span<const RangeCheckItem>(RangeGroups::Config, int)> configTable;
+    std::function<std::optional<std::vector<float>>(RangeGroups::Config, int)> readConfig;
+    std::function<void(RangeGroups::Config, int)> showConfig;
+    // Over boards that differ nothing is shown; a window that keeps each element's switch reads it here
+    // (may be empty).
+    std::function<void(int)> readSwitch;
+};
+
+// The sensor switch sent for the installed elements of the current group's list, then read back: over
+// every element of boards that differ the current group is cleared and left disabled instead. A lost
+// connection or a refused element ends it with its box.
+void SendSensorSwitch(RangeGroups& groups, const RangeWindow& window, bool on);
+// The checked ranges of a configuration group sent for the installed elements of its list, then read
+// back. The current configuration of every element over boards that differ is refused (its boxes
+// unchecked).
+void ApplyRangeConfig(RangeGroups& groups, const RangeWindow& window, RangeGroups::Config config);
+// The configuration of the installed elements of a configuration group's list shown. Over every element it
+// is shown only where they agree (elements without one aside), and over boards that differ the current
+// configuration is not shown at all: the group is cleared instead.
+void ShowConfigElements(RangeGroups& groups, const RangeWindow& window, RangeGroups::Config config);
 
 } // namespace devprop

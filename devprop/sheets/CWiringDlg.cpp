@@ -33,18 +33,6 @@ const char* const kPictureNames[5] = {"1P2W", "1P3W", "3P3W", "3P4W", "3V3A"};
 
 using compat::winmsg::Named;
 
-QWidget* RadioPair(QWidget* parent, QRadioButton*& first, int firstId, QRadioButton*& second, int secondId)
-{
-    auto* pair = new QWidget(parent);
-    auto* layout = new QHBoxLayout(pair);
-    layout->setContentsMargins(0, 0, 0, 0);
-    first = Named(new QRadioButton(QStringLiteral("开"), pair), firstId);
-    second = Named(new QRadioButton(QStringLiteral("关"), pair), secondId);
-    layout->addWidget(first);
-    layout->addWidget(second);
-    return pair;
-}
-
 // A picture on an opaque black ground, at the picture control's size.
 QPixmap OnBlack(const QString& path, QSize size)
 {
@@ -211,88 +199,20 @@ CWireCompPage::CWireCompPage() : SheetPage(kCompMessages)
 {
     setObjectName(QStringLiteral("32779"));
     auto* outer = new QVBoxLayout(this);
-    auto* comp = new QGroupBox(QStringLiteral("接线补偿"), this);
-    auto* grid = new QGridLayout(comp);
-    grid->addWidget(new QLabel(QStringLiteral("单元:"), comp), 0, 0);
-    m_elements = Named(new QComboBox(comp), 7214);
-    grid->addWidget(m_elements, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("补偿方式:"), comp), 1, 0);
-    m_compensation = Named(new QComboBox(comp), 7215);
-    grid->addWidget(m_compensation, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("当前值:"), comp), 2, 0);
-    m_current = Named(new QLabel(QStringLiteral("OFF"), comp), 7221);
-    grid->addWidget(m_current, 2, 1);
-    outer->addWidget(comp);
-    auto* efficiency = new QGroupBox(QStringLiteral("效率补偿"), this);
-    (new QHBoxLayout(efficiency))
-        ->addWidget(RadioPair(efficiency, m_efficiencyOn, 7217, m_efficiencyOff, 7218));
-    outer->addWidget(efficiency);
-    auto* independent = new QGroupBox(QStringLiteral("接线组单独设置"), this);
-    (new QHBoxLayout(independent))
-        ->addWidget(RadioPair(independent, m_independentOn, 7220, m_independentOff, 7219));
-    outer->addWidget(independent);
-    outer->addStretch(1);
-
-    connect(m_elements, &QComboBox::currentIndexChanged, this, [this](int position) {
-        m_element = position < 0 ? 0 : position;
-        ShowCompensation();
-    });
-    connect(m_compensation, &QComboBox::currentIndexChanged, this, [this](int position) {
-        if (const auto code = CodeOfChoice(WiringCompItems, position))
-            SetAndShow([&] { return m_controller->SetMeasureCompensationWiring(m_element, *code); },
-                       [this] { ShowCompensation(); });
-    });
-    for (QRadioButton* r : {m_efficiencyOn, m_efficiencyOff})
-        connect(r, &QRadioButton::clicked, this, [this, on = r == m_efficiencyOn] {
-            SetAndShow([&] { return m_controller->SetMeasureCompensationEfficiency(on ? 1 : 0); },
-                       [this] { ShowEfficiency(); });
-        });
-    for (QRadioButton* r : {m_independentOn, m_independentOff})
-        connect(r, &QRadioButton::clicked, this, [this, on = r == m_independentOn] {
-            SetAndShow([&] { return m_controller->SetInputIndependent(on ? 1 : 0); },
-                       [this] { ShowIndependent(); });
+    m_groups.Build(
+        this, outer, {}, [this]() { return Connected() ? m_controller : nullptr; },
+        [this](const std::function<int()>& set, const std::function<void()>& show) {
+            SetAndShow(set, show);
         });
 }
 
 void CWireCompPage::Init()
 {
-    FillTable(m_elements, ElementItemsNoAll);
-    FillTable(m_compensation, WiringCompItems);
+    FillTable(m_groups.elements, ElementItemsNoAll);
+    FillTable(m_groups.ways, WiringCompItems);
     if (!Connected())
         return;
-    ShowCompensation();
-    ShowEfficiency();
-    ShowIndependent();
-}
-
-void CWireCompPage::ShowCompensation()
-{
-    int code = -1;
-    if (!Connected() || m_controller->GetMeasureCompensationWiring(m_element, code) != 0)
-        return;
-    const int position = PositionOfCode(WiringCompItems, code);
-    if (position < 0)
-        return;
-    SelectQuietly(m_compensation, position);
-    m_current->setText(QString::fromUtf16(WiringCompItems[static_cast<size_t>(position)].text));
-}
-
-void CWireCompPage::ShowEfficiency()
-{
-    std::uint8_t on = 0;
-    if (!Connected() || m_controller->GetMeasureCompensationEfficiency(on) != 0)
-        return;
-    m_efficiencyOn->setChecked(on == 1);
-    m_efficiencyOff->setChecked(on != 1);
-}
-
-void CWireCompPage::ShowIndependent()
-{
-    bool on = false;
-    if (!Connected() || m_controller->GetInputIndependent(on) != 0)
-        return;
-    m_independentOn->setChecked(on);
-    m_independentOff->setChecked(!on);
+    m_groups.ShowAll();
 }
 
 CWiringDlg::CWiringDlg(QWidget* parent) : SettingsSheet(QStringLiteral("接线相关设置"), parent)

@@ -7,6 +7,7 @@
 
 #include "devprop/sheets/SheetFrame.h"
 #include "devprop/sheets/Wiring.h"
+#include "devprop/sheets/WiringCompGroup.h"
 #include "devprop/sheets/WiringGrid.h"
 
 #include <array>
@@ -69,18 +70,7 @@ public:
     void Init() override;
 
 private:
-    void ShowCompensation();
-    void ShowEfficiency();
-    void ShowIndependent();
-
-    int m_element = 0;
-    QComboBox* m_elements = nullptr;
-    QComboBox* m_compensation = nullptr;
-    QLabel* m_current = nullptr;
-    QRadioButton* m_efficiencyOn = nullptr;
-    QRadioButton* m_efficiencyOff = nullptr;
-    QRadioButton* m_independentOn = nullptr;
-    QRadioButton* m_independentOff = nullptr;
+    WiringCompGroup m_groups;
 };
 
 class CWiringDlg : public SettingsSheet {

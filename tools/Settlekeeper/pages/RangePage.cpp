@@ -19,7 +19,6 @@ namespace settlekeeper {
 
 namespace {
 
-namespace wm = compat::winmsg;
 using devprop::RangeCheckItem;
 
 } // namespace
@@ -222,31 +221,7 @@ void COneKeyCfgRangePage::OnCurrentElement()
 
 void COneKeyCfgRangePage::OnConfigElement(Config config)
 {
-    const auto range = devprop::ParseElementRange(m_groups.configs[config].elements->currentText());
-    const std::vector<int> elements = devprop::InstalledIn(range, m_installed);
-    if (elements.empty())
-        return;
-    const auto clear = [this, config] { m_groups.ClearConfig(config); };
-    if (devprop::IsAllElements(range)) {
-        if (config == Current && BoardsDiffer()) {
-            clear();
-            return;
-        }
-        std::optional<std::vector<float>> reference;
-        for (int e : elements) {
-            std::optional<std::vector<float>> values = ReadConfig(config, e);
-            if (!values || values->empty())
-                continue;
-            if (!reference)
-                reference = std::move(values);
-            else if (!devprop::RangeListsEqual(*reference, *values)) {
-                clear();
-                return;
-            }
-        }
-    }
-    for (int e : elements)
-        ShowConfig(config, e);
+    devprop::ShowConfigElements(m_groups, Window(), config);
 }
 
 void COneKeyCfgRangePage::OnVoltageChosen(int row)
@@ -303,58 +278,30 @@ void COneKeyCfgRangePage::OnCurrentChosen(int row)
                           "异常提示");
 }
 
+devprop::RangeWindow COneKeyCfgRangePage::Window()
+{
+    devprop::RangeWindow window;
+    window.controller = Connected() ? m_controller : nullptr;
+    window.installed = &m_installed;
+    window.boardsDiffer = [this] { return BoardsDiffer(); };
+    window.showCurrent = [this](const std::vector<int>& elements) { ShowCurrentRange(elements); };
+    window.configTable = [this](Config config, int element) { return ConfigTable(config, element); };
+    window.readConfig = [this](Config config, int element) { return ReadConfig(config, element); };
+    window.showConfig = [this](Config config, int element) { ShowConfig(config, element); };
+    // Nothing is shown over mixed boards, but each element's switch is read back for the record the next
+    // export writes.
+    window.readSwitch = [this](int element) { QueryCurrentMode(element); };
+    return window;
+}
+
 void COneKeyCfgRangePage::OnSensorSwitch(bool on)
 {
-    if (!Connected()) {
-        devprop::PanelBox("网络异常,设置外部互感器开关失败!", "异常提示");
-        return;
-    }
-    const auto range = devprop::ParseElementRange(m_groups.currentElements->currentText());
-    const std::vector<int> elements = devprop::InstalledIn(range, m_installed);
-    for (int e : elements)
-        if (m_controller->SetInputCurrentExtSensor(e, on ? 1 : 0) != 0) {
-            devprop::PanelBox("设置外部互感器开关失败!", "异常提示");
-            return;
-        }
-    if (devprop::IsAllElements(range) && BoardsDiffer()) {
-        // Nothing is shown over mixed boards, but each element's switch is read back for the record the
-        // next export writes.
-        for (int e : elements)
-            QueryCurrentMode(e);
-        m_groups.ClearCurrent(true);
-    } else {
-        ShowCurrentRange(elements);
-    }
+    devprop::SendSensorSwitch(m_groups, Window(), on);
 }
 
 void COneKeyCfgRangePage::OnApplyConfig(Config config)
 {
-    static const char* const kNetwork[] = {"网络异常,设置电压量程配置失败!", "网络异常,设置电流量程配置失败!",
-                                           "网络异常,设置外部互感器量程失败!"};
-    static const char* const kFailed[] = {"设置电压量程配置失败!", "设置电流量程配置失败!",
-                                          "设置互感器量程配置失败!"};
-    if (!Connected()) {
-        devprop::PanelBox(kNetwork[config], "异常提示");
-        return;
-    }
-    const auto range = devprop::ParseElementRange(m_groups.configs[config].elements->currentText());
-    const std::vector<int> elements = devprop::InstalledIn(range, m_installed);
-    if (config == Current && devprop::IsAllElements(range) && BoardsDiffer()) {
-        devprop::PanelBox("板卡类型不一致,无法设置所有单元!", "设置提示", wm::MB_ICONERROR);
-        m_groups.UncheckConfig(config);
-        return;
-    }
-    const std::vector<float> ranges =
-        m_groups.CheckedRanges(config, ConfigTable(config, elements.empty() ? 0 : elements.front()));
-    for (int e : elements) {
-        const int result = devprop::SetRangeConfig(*m_controller, config, e, ranges);
-        if (result != 0) {
-            devprop::PanelBox(kFailed[config], "异常提示");
-            return;
-        }
-    }
-    for (int e : elements)
-        ShowConfig(config, e);
+    devprop::ApplyRangeConfig(m_groups, Window(), config);
 }
 
 } // namespace settlekeeper

@@ -40,6 +40,8 @@ private:
     void OnConfigElement(Config config);
     void OnVoltageChosen(int row);
     void OnCurrentChosen(int row);
+    // What the shared sends of the range groups need of this window.
+    devprop::RangeWindow Window();
     void OnSensorSwitch(bool on);
     void OnApplyConfig(Config config);
 

@@ -27,13 +27,6 @@ namespace wiring = devprop::wiring;
 // The grouping's boxes carry the information icon, the compensation's none.
 constexpr unsigned kWiringIcon = wm::MB_ICONINFORMATION;
 
-using compat::winmsg::Named;
-
-QRadioButton* Radio(const char* text, int id, QWidget* parent)
-{
-    return Named(new QRadioButton(QString::fromUtf8(text), parent), id);
-}
-
 } // namespace
 
 COneKeyCfgWirePage::COneKeyCfgWirePage(OneKeyCfgRecord* record) : OneKeyPage(record)
@@ -51,58 +44,15 @@ COneKeyCfgWirePage::COneKeyCfgWirePage(OneKeyCfgRecord* record) : OneKeyPage(rec
         });
     }
 
-    auto* comp = new QGroupBox(QStringLiteral("接线补偿"), this);
-    auto* grid = new QGridLayout(comp);
-    m_compElements = Named(new QComboBox(comp), 7214);
-    m_compWays = Named(new QComboBox(comp), 7215);
-    m_compCurrent = Named(new QLabel(QStringLiteral("OFF"), comp), 7221);
-    grid->addWidget(new QLabel(QStringLiteral("单元:"), comp), 0, 0);
-    grid->addWidget(m_compElements, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("补偿方式:"), comp), 1, 0);
-    grid->addWidget(m_compWays, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("当前值:"), comp), 2, 0);
-    grid->addWidget(m_compCurrent, 2, 1);
-    grid->setColumnStretch(2, 1);
-    outer->addWidget(comp);
-
-    auto* efficiency = new QGroupBox(QStringLiteral("效率补偿"), this);
-    auto* effRow = new QHBoxLayout(efficiency);
-    m_efficiencyOn = Radio("开", 7217, efficiency);
-    m_efficiencyOff = Radio("关", 7218, efficiency);
-    effRow->addWidget(m_efficiencyOn);
-    effRow->addWidget(m_efficiencyOff);
-    effRow->addStretch(1);
-    outer->addWidget(efficiency);
-
-    auto* independent = new QGroupBox(QStringLiteral("接线组单独设置"), this);
-    auto* indRow = new QHBoxLayout(independent);
-    m_independentOff = Radio("关", 7219, independent);
-    m_independentOn = Radio("开", 7220, independent);
-    indRow->addWidget(m_independentOff);
-    indRow->addWidget(m_independentOn);
-    indRow->addStretch(1);
-    outer->addWidget(independent);
-    outer->addStretch(1);
-
-    connect(m_compElements, &QComboBox::currentIndexChanged, this, [this](int position) {
-        m_compElement = position < 0 ? 0 : position;
-        ShowCompensationWay();
-    });
-    connect(m_compWays, &QComboBox::currentIndexChanged, this, [this](int position) {
-        if (const auto code = devprop::CodeOfChoice(devprop::WiringCompItems, position))
-            Send([&] { return m_controller->SetMeasureCompensationWiring(m_compElement, *code); },
-                 [this] { ShowCompensationWay(); });
-    });
-    for (QRadioButton* r : {m_efficiencyOn, m_efficiencyOff})
-        connect(r, &QRadioButton::clicked, this, [this, on = r == m_efficiencyOn] {
-            Send([&] { return m_controller->SetMeasureCompensationEfficiency(on ? 1 : 0); },
-                 [this] { ShowCompensationSwitch(); });
-        });
-    for (QRadioButton* r : {m_independentOff, m_independentOn})
-        connect(r, &QRadioButton::clicked, this, [this, on = r == m_independentOn] {
-            Send([&] { return m_controller->SetInputIndependent(on ? 1 : 0); },
-                 [this] { ShowIndependentSwitch(); });
-        });
+    // The groups keep to the left, and the independent switch reads 关 before 开.
+    m_groups.Build(
+        this, outer, {.offFirst = true, .leftAligned = true},
+        [this]() { return Connected() ? m_controller : nullptr; },
+        [this](const std::function<int()>& set, const std::function<void()>& show) { Send(set, show); },
+        {.way = [this](int element,
+                       int code) { m_record->wiringCompWay[static_cast<std::size_t>(element)] = code; },
+         .efficiency = [this](bool on) { m_record->wiringCompSwitch = on ? 1 : 0; },
+         .independent = [this](bool on) { m_record->wiringIndependent = on ? 1 : 0; }});
 }
 
 void COneKeyCfgWirePage::Init()
@@ -110,8 +60,8 @@ void COneKeyCfgWirePage::Init()
     QStringList elements;
     for (int n = 1; n <= 7; ++n)
         elements << QStringLiteral("单元%1").arg(n);
-    devprop::FillTexts(m_compElements, elements);
-    devprop::FillTable(m_compWays, devprop::WiringCompItems);
+    devprop::FillTexts(m_groups.elements, elements);
+    devprop::FillTable(m_groups.ways, devprop::WiringCompItems);
     if (Connected()) {
         ReadInstalled();
         for (std::size_t n = 0; n < 7; ++n)
@@ -131,9 +81,7 @@ void COneKeyCfgWirePage::Init()
             }
         ReadGrouping();
     }
-    ShowCompensationWay();
-    ShowCompensationSwitch();
-    ShowIndependentSwitch();
+    m_groups.ShowAll();
 }
 
 void COneKeyCfgWirePage::ReadGrouping()
@@ -202,40 +150,6 @@ void COneKeyCfgWirePage::Send(const std::function<int()>& set, const std::functi
         return;
     }
     show();
-}
-
-void COneKeyCfgWirePage::ShowCompensationWay()
-{
-    int code = -1;
-    if (!Connected() || m_controller->GetMeasureCompensationWiring(m_compElement, code) != 0)
-        return;
-    const int position = devprop::PositionOfCode(devprop::WiringCompItems, code);
-    if (position < 0)
-        return;
-    devprop::SelectQuietly(m_compWays, position);
-    m_compCurrent->setText(
-        QString::fromUtf16(devprop::WiringCompItems[static_cast<std::size_t>(position)].text));
-    m_record->wiringCompWay[static_cast<std::size_t>(m_compElement)] = code;
-}
-
-void COneKeyCfgWirePage::ShowCompensationSwitch()
-{
-    std::uint8_t on = 0;
-    if (!Connected() || m_controller->GetMeasureCompensationEfficiency(on) != 0)
-        return;
-    m_efficiencyOn->setChecked(on == 1);
-    m_efficiencyOff->setChecked(on != 1);
-    m_record->wiringCompSwitch = on == 1 ? 1 : 0;
-}
-
-void COneKeyCfgWirePage::ShowIndependentSwitch()
-{
-    bool on = false;
-    if (!Connected() || m_controller->GetInputIndependent(on) != 0)
-        return;
-    m_independentOn->setChecked(on);
-    m_independentOff->setChecked(!on);
-    m_record->wiringIndependent = on ? 1 : 0;
 }
 
 void COneKeyCfgWirePage::paintEvent(QPaintEvent* event)

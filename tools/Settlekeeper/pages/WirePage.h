@@ -6,10 +6,9 @@
 // different boards form a group. The grouping rules are the wiring sheet's own (devprop/sheets/Wiring.h).
 
 #include "devprop/sheets/Wiring.h"
+#include "devprop/sheets/WiringCompGroup.h"
 #include "devprop/sheets/WiringGrid.h"
 #include "tools/Settlekeeper/pages/RatePages.h"
-
-class QRadioButton;
 
 namespace settlekeeper {
 
@@ -27,22 +26,12 @@ protected:
 
 private:
     void ReadGrouping();
-    void ShowCompensationWay();
-    void ShowCompensationSwitch();
-    void ShowIndependentSwitch();
     void Send(const std::function<int()>& set, const std::function<void()>& show);
 
     devprop::wiring::Kinds m_kinds{};
     devprop::wiring::Instrument m_instrument;
     devprop::WiringGrid m_grid;
-    int m_compElement = 0;
-    QComboBox* m_compElements;
-    QComboBox* m_compWays;
-    QLabel* m_compCurrent;
-    QRadioButton* m_efficiencyOn;
-    QRadioButton* m_efficiencyOff;
-    QRadioButton* m_independentOff;
-    QRadioButton* m_independentOn;
+    devprop::WiringCompGroup m_groups;
 };
 
 } // namespace settlekeeper
