@@ -148,45 +148,10 @@ void CWireTypePage::Init()
 
 void CWireTypePage::OnWiringChanged(int e, int k)
 {
-    if (k == -1)
-        return;
-    if (!Connected()) {
-        PanelBox("网络异常,设置接线方式失败!", "异常提示", kWiringIcon);
-        return;
-    }
-    bool independent = false;
-    if (m_controller->GetInputIndependent(independent) == 0)
-        m_instrument.independent = independent;
-    int last = -1;
-    for (int n = 0; n < 7; ++n)
-        if (m_installed[static_cast<size_t>(n)] == 1)
-            last = n;
-    const wiring::WiringChange change =
-        wiring::ChangeWiring(m_kinds, m_instrument, last, e, k, [this](const wiring::Kinds& kinds) {
-            // The kinds of the instrument's own elements: groups named for elements it does not have
-            // make it refuse the whole wiring, unanswered, while the page would show it as taken.
-            return m_controller->SetInputWiring(kinds.data(), static_cast<int>(m_instrument.count));
-        });
-    switch (change) {
-    case wiring::WiringChange::None:
-        break;
-    case wiring::WiringChange::LastElement:
-        PanelBox("该输入单位是最后一个单元,不能选择为接线组的第一个单元！", "设置错误", kWiringIcon);
-        break;
-    case wiring::WiringChange::Refused:
-        PanelBox(m_instrument.independent
-                     ? "板卡不存在,不能设置接线组！"
-                     : "接线组单独设置开关为【关】时，类型不一致的板卡不能设置为接线组！",
-                 "设置错误", kWiringIcon);
-        break;
-    case wiring::WiringChange::SendFailed:
-        // The instrument kept its wiring, and so did the page.
-        PanelBox("设置接线方式失败!", "异常提示", kWiringIcon);
-        break;
-    case wiring::WiringChange::Changed:
+    // A wiring the instrument did not take leaves it, and the page, as they were.
+    if (SendWiringChoice(Connected() ? m_controller : nullptr, m_kinds, m_instrument, m_installed, e, k) ==
+        wiring::WiringChange::Changed)
         update();
-        break;
-    }
 }
 
 void CWireTypePage::paintEvent(QPaintEvent* event)

@@ -19,15 +19,7 @@
 
 namespace settlekeeper {
 
-namespace {
-
-namespace wm = compat::winmsg;
 namespace wiring = devprop::wiring;
-
-// The grouping's boxes carry the information icon, the compensation's none.
-constexpr unsigned kWiringIcon = wm::MB_ICONINFORMATION;
-
-} // namespace
 
 COneKeyCfgWirePage::COneKeyCfgWirePage(OneKeyCfgRecord* record) : OneKeyPage(record)
 {
@@ -95,38 +87,10 @@ void COneKeyCfgWirePage::ReadGrouping()
 
 void COneKeyCfgWirePage::OnWiringChosen(int e, int code)
 {
-    if (code == -1)
-        return;
-    if (!Connected()) {
-        devprop::PanelBox("网络异常,设置接线方式失败!", "异常提示", kWiringIcon);
-        return;
-    }
-    bool independent = false;
-    if (m_controller->GetInputIndependent(independent) == 0)
-        m_instrument.independent = independent;
-    int last = -1;
-    for (int n = 0; n < 7; ++n)
-        if (m_installed[static_cast<std::size_t>(n)] == 1)
-            last = n;
-    const wiring::WiringChange change =
-        wiring::ChangeWiring(m_kinds, m_instrument, last, e, code, [this](const wiring::Kinds& kinds) {
-            return m_controller->SetInputWiring(kinds.data(), static_cast<int>(m_instrument.count));
-        });
-    switch (change) {
-    case wiring::WiringChange::None:
-        break;
-    case wiring::WiringChange::LastElement:
-        devprop::PanelBox("该输入单位是最后一个单元,不能选择为接线组的第一个单元！", "设置错误", kWiringIcon);
-        break;
-    case wiring::WiringChange::Refused:
-        devprop::PanelBox(m_instrument.independent
-                              ? "板卡不存在,不能设置接线组！"
-                              : "接线组单独设置开关为【关】时，类型不一致的板卡不能设置为接线组！",
-                          "设置错误", kWiringIcon);
-        break;
+    switch (devprop::SendWiringChoice(Connected() ? m_controller : nullptr, m_kinds, m_instrument,
+                                      m_installed, e, code)) {
     case wiring::WiringChange::SendFailed:
         // The instrument kept a grouping of its own: show what it has, not the one it refused.
-        devprop::PanelBox("设置接线方式失败!", "异常提示", kWiringIcon);
         ReadGrouping();
         break;
     case wiring::WiringChange::Changed:
@@ -135,6 +99,8 @@ void COneKeyCfgWirePage::OnWiringChosen(int e, int code)
         m_record->wiringVec.assign(m_kinds.begin(), m_kinds.begin() + m_instrument.count);
         m_record->totalChannelNum = kElements;
         update();
+        break;
+    default:
         break;
     }
 }
