@@ -32,7 +32,8 @@ views::PluginApp& App()
 {
     static auto* app = new views::PluginApp({.name = ColumnpaneImpl::kViewName,
                                              .kind = 2,
-                                             .ribbon = RibbonLayout(),
+                                             .resources = orvix_resource_table(),
+                                             .layoutId = kLayoutId,
                                              .picture = "skin/toolbar/QW41QW44Numeric.png",
                                              .ribbonInit = InitRibbon,
                                              .create = views::CreateView<ColumnpaneInterface, IView>,

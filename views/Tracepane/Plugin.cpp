@@ -34,7 +34,8 @@ views::PluginApp& App()
 {
     static auto* app = new views::PluginApp({.name = CWaveformInvokeView::kViewName,
                                              .kind = 3,
-                                             .ribbon = RibbonLayout(),
+                                             .resources = orvix_resource_table(),
+                                             .layoutId = kLayoutId,
                                              .picture = "skin/toolbar/QW41QW44Numeric.png",
                                              .ribbonInit = InitRibbon,
                                              .create = views::CreateView<WaveformMainView, IView>,

@@ -75,7 +75,6 @@ tabulon::ReportProfile MakeFieldvaneProfile(std::shared_ptr<FieldvaneParts> part
     if (!parts)
         parts = std::make_shared<FieldvaneParts>();
     tabulon::ReportProfile profile;
-    profile.ribbon = FieldvaneRibbon();
     profile.importTool.clear();
     profile.makeFront = [parts](tabulon::TabulonView& view, QWidget* parent) -> QWidget* {
         parts->m_view = &view;

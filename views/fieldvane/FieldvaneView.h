@@ -50,7 +50,4 @@ private:
 // The record of the portable-inverter view; parts receive the view's own objects (a fresh one when null).
 tabulon::ReportProfile MakeFieldvaneProfile(std::shared_ptr<FieldvaneParts> parts = {});
 
-// The ribbon layout: the tab "便携式逆变器检查" (id 4) with groups 8, 9, 10, 1 and the report's 2 to 7.
-const wchar_t* FieldvaneRibbon();
-
 } // namespace fieldvane

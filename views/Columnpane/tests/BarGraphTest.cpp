@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
@@ -159,9 +160,9 @@ TEST(BarGraph, EachStripsRibbonGalleryRecoloursItsBars)
     Host host;
     host.bar.SetUpdateInterval(0);
     std::string error;
-    ASSERT_TRUE(
-        host.bar.LoadLayout(QString::fromWCharArray(columnpane::RibbonLayout()).toStdString(), &error))
-        << error;
+    QFile ribbonFile(QStringLiteral(COLUMNPANE_RIBBON));
+    ASSERT_TRUE(ribbonFile.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(host.bar.LoadLayout(ribbonFile.readAll().toStdString(), &error)) << error;
     columnpane::InitRibbon(&host);
     // The galleries stand in a group of their own after the display settings, one per strip, each with
     // ten theme and ten standard colours under their labels.

@@ -14,7 +14,6 @@
 #include "terminal/Specula/FftDisplay.h"
 #include "tests/support/OffscreenQt.h"
 #include "views/Spectrapane/FftControlView.h"
-#include "views/Spectrapane/Ribbon.h"
 #include "views/Spectrapane/SpectraInvokeView.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +22,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -80,7 +80,9 @@ struct Rig {
         pane.Show(&record);
         pane.SetControlPane(&ctrl);
         ctrl.BuildRows();
-        std::string xml = QString::fromWCharArray(kSpectraRibbon).toStdString();
+        QFile layout(QStringLiteral(SPECTRAPANE_RIBBON));
+        EXPECT_TRUE(layout.open(QIODevice::ReadOnly));
+        std::string xml = layout.readAll().toStdString();
         xml.replace(xml.find("utf-16"), 6, "utf-8");
         EXPECT_TRUE(bar.LoadLayout(xml));
     }

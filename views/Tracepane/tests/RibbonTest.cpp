@@ -6,6 +6,7 @@
 #include "tests/support/OffscreenQt.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -32,9 +33,9 @@ TEST(WaveformRibbon, TheColourGalleryStandsBesideTheDefaultColoursAndIsFilledAtI
     InitParam param;
     param.bar.SetUpdateInterval(0);
     std::string error;
-    ASSERT_TRUE(
-        param.bar.LoadLayout(QString::fromWCharArray(tracepane::RibbonLayout()).toStdString(), &error))
-        << error;
+    QFile layout(QStringLiteral(TRACEPANE_RIBBON));
+    ASSERT_TRUE(layout.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(param.bar.LoadLayout(layout.readAll().toStdString(), &error)) << error;
     ASSERT_EQ(param.bar.TabCount(), 1);
     const auto& groups = param.bar.Tab(0)->Groups();
     ASSERT_EQ(groups.size(), 3u);

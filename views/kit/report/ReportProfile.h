@@ -6,7 +6,6 @@
 // record holds no state beyond what its functions capture, so two plug-ins (or two views of one) loaded
 // in one process share nothing through it.
 
-#include "views/kit/report/Ribbon.h"
 #include "views/kit/report/core/FrameTableData.h"
 #include "views/kit/report/core/OfflineTrendRun.h"
 
@@ -26,8 +25,6 @@ namespace tabulon {
 class TabulonView;
 
 struct ReportProfile {
-    // The ribbon layout of the plug-in's toolbar function (its tab and groups).
-    const wchar_t* ribbon = kTabulonRibbon;
     // The window in front of the report frame until a report starts (a child of the view's window): the
     // tip picture when not set.
     std::function<QWidget*(TabulonView& view, QWidget* parent)> makeFront;

@@ -17,7 +17,6 @@
 #include "compat/ui/Ribbon.h"
 #include "compat/winmsg/WinMsg.h"
 #include "tests/support/OffscreenQt.h"
-#include "views/kit/report/Ribbon.h"
 #include "views/kit/report/core/tests/RecordingFixture.h"
 #include "views/kit/report/tests/CancelFromRun.h"
 
@@ -26,6 +25,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -270,7 +270,9 @@ TEST(OfflineTrend, TheScreenChoiceOfTheRibbonHasItsLabel)
 {
     compat::ui::RibbonBar ribbon;
     std::string error;
-    ASSERT_TRUE(ribbon.LoadLayout(QString::fromWCharArray(kTabulonRibbon).toStdString(), &error)) << error;
+    QFile layout(QStringLiteral(TABULON_RIBBON));
+    ASSERT_TRUE(layout.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(ribbon.LoadLayout(layout.readAll().toStdString(), &error)) << error;
     ASSERT_EQ(ribbon.TabCount(), 1);
     compat::ui::RibbonGroup* group = ribbon.Tab(0)->FindGroup(6);
     ASSERT_NE(group, nullptr);
