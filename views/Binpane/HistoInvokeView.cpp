@@ -4,6 +4,7 @@
 #include "app/sdk/IDevice.h"
 #include "views/Binpane/HistogramCtrlView.h"
 #include "views/host/DisplayMode.h"
+#include "views/host/PluginApp.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -19,12 +20,6 @@ namespace {
 // own mode.
 constexpr std::size_t kModeDetourByte = 80;
 
-QComboBox* ListOf(QAction* control)
-{
-    compat::ui::RibbonControl* ribbon = compat::ui::RibbonControl::FromAction(control);
-    return ribbon ? ribbon->ComboBox() : nullptr;
-}
-
 } // namespace
 
 int CHistogramCfgInvoker::GetFunction(int trace)
@@ -39,17 +34,14 @@ int CHistogramCfgInvoker::GetElement(int trace)
     return GetIndexed(kElement, trace, value) ? value : 0;
 }
 
-CHistoInvokeView::CHistoInvokeView() : CInvokeViewBase("Binstack.dll", 8, AttachRecord::AsGiven) {}
+CHistoInvokeView::CHistoInvokeView()
+    : LiveInvokeView("Binstack.dll", 8, AttachRecord::AsGiven, kViewName, kViewMode)
+{
+}
 
 CHistoInvokeView::~CHistoInvokeView()
 {
     StopMeasure();
-    LeaveDevice(nullptr);
-}
-
-void CHistoInvokeView::LeaveDevice(IBase* view)
-{
-    m_run.Leave(view);
 }
 
 void CHistoInvokeView::SetControlPane(QWidget* control)
@@ -86,11 +78,6 @@ void CHistoInvokeView::Show(QwInfo* info)
             }
         },
         Qt::QueuedConnection);
-}
-
-void CHistoInvokeView::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
-{
-    m_run.Handle([&] { ForwardFrame(frame); });
 }
 
 void CHistoInvokeView::SetSource(void* source)
@@ -150,16 +137,6 @@ void CHistoInvokeView::StartMeasure()
         views::EnterDisplayMode(m_run.Device(), m_controller, kModeDetourByte, kViewMode);
 }
 
-void CHistoInvokeView::StopView()
-{
-    m_run.StopView();
-}
-
-void CHistoInvokeView::StopMeasure()
-{
-    m_run.StopMeasure();
-}
-
 void CHistoInvokeView::ShowTraces(int format)
 {
     m_invoker.SetFormat(format);
@@ -196,7 +173,7 @@ void CHistoInvokeView::notice(const QString& text)
 
 void CHistoInvokeView::updateOrderList(QAction* control, bool start)
 {
-    QComboBox* list = ListOf(control);
+    QComboBox* list = views::RibbonComboBox(control);
     if (!list || list->hasFocus())
         return;
     if (list->currentIndex() < 0) {
@@ -230,7 +207,7 @@ void CHistoInvokeView::updateOrderList(QAction* control, bool start)
 void CHistoInvokeView::commandOrderList(QAction* control, bool start)
 {
     // A choice is taken at once, though the list still has the focus it took to choose.
-    QComboBox* list = ListOf(control);
+    QComboBox* list = views::RibbonComboBox(control);
     if (!list || list->currentIndex() < 0)
         return;
     const int position = list->currentIndex();

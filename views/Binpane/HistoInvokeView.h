@@ -12,8 +12,7 @@
 // writes back what the module holds rather than the lists' empty start.
 
 #include "views/host/CfgInvokerBase.h"
-#include "views/host/InvokeViewBase.h"
-#include "views/host/LiveRun.h"
+#include "views/host/LiveInvokeView.h"
 
 #include <array>
 #include <cstdint>
@@ -51,7 +50,7 @@ public:
     void Apply(int setting, int trace = 0) { SetPair(kWrite, setting, trace); }
 };
 
-class CHistoInvokeView final : public views::CInvokeViewBase {
+class CHistoInvokeView final : public views::LiveInvokeView {
 public:
     static constexpr const wchar_t* kViewName = L"柱状视图";
     static constexpr int kViewMode = 8;
@@ -68,15 +67,10 @@ public:
 
     int Attach(const void* hostTable, QwInfo* info) override;
     void Show(QwInfo* info) override;
-    void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame) override;
     void SetSource(void* source) override;
-    bool IsRunning() const override { return m_run.IsRunning(); }
-    void StopMeasure() override;
     void SetControlPane(QWidget* control) override;
-    void LeaveDevice(IBase* view);
 
     void StartMeasure();
-    void StopView();
     // The connection step (the device reported connected or not), on the window thread.
     void OnConnection(bool connected);
 
@@ -102,7 +96,6 @@ private:
     void notice(const QString& text);
 
     CHistogramCfgInvoker m_invoker;
-    views::LiveRun m_run{this, kViewName, kViewMode};
     device::IDevController* m_controller = nullptr;
     int m_state = 0;
     bool m_connected = false;

@@ -10,6 +10,8 @@
 #include "compat/ui/Ribbon.h"
 #include "views/Columnpane/BarGraphCtrl.h"
 #include "views/Columnpane/BarGraphRibbon.h"
+#include "views/host/ViewParts.h"
+#include "views/host/PluginApp.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -20,16 +22,6 @@
 #include <cmath>
 
 namespace columnpane {
-
-namespace {
-
-QComboBox* ListOf(QAction* control)
-{
-    compat::ui::RibbonControl* ribbon = compat::ui::RibbonControl::FromAction(control);
-    return ribbon ? ribbon->ComboBox() : nullptr;
-}
-
-} // namespace
 
 const std::array<Quantity, 5>& Quantities()
 {
@@ -69,18 +61,14 @@ ColumnpaneImpl::~ColumnpaneImpl()
 
 bool ColumnpaneImpl::QueryInterface(int id, void** out)
 {
-    void* part = nullptr;
-    if (id == IID_SELF || id == 10)
-        part = static_cast<LivePane*>(this);
-    else if (id == IID_VIEW || id == IID_ANALYSIS)
-        part = static_cast<IAnalysis*>(this);
-    else if (id == IID_TOOLBAR)
-        part = static_cast<IToolbar*>(this);
-    else if (id == IID_PM_VIEW)
-        part = static_cast<IPMView*>(this);
-    if (out)
-        *out = part;
-    return part != nullptr;
+    LivePane* self = this;
+    return views::AnswerPart(id, out,
+                             {{IID_SELF, self},
+                              {IID_DEV_CONTROLLER, self},
+                              {IID_PM_VIEW, static_cast<IPMView*>(this)},
+                              {IID_VIEW, static_cast<IAnalysis*>(this)},
+                              {IID_ANALYSIS, static_cast<IAnalysis*>(this)},
+                              {IID_TOOLBAR, static_cast<IToolbar*>(this)}});
 }
 
 void ColumnpaneImpl::SetControlPane(QWidget* control)
@@ -325,11 +313,11 @@ void ColumnpaneImpl::OnCommand(int id, void*, IToolbarCallback* bars)
         StopView();
         break;
     case kStartOrder:
-        if (QComboBox* list = ListOf(control); list && !ChooseStart(list->currentIndex() + 1))
+        if (QComboBox* list = views::RibbonComboBox(control); list && !ChooseStart(list->currentIndex() + 1))
             list->setCurrentIndex(m_start - 1);
         break;
     case kEndOrder:
-        if (QComboBox* list = ListOf(control)) {
+        if (QComboBox* list = views::RibbonComboBox(control)) {
             const int end = list->currentIndex() + 51 - list->count();
             if (!ChooseEnd(end))
                 list->setCurrentIndex(list->findText(QString::number(m_end)));
@@ -369,7 +357,7 @@ void ColumnpaneImpl::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* ba
         update->SetCheck(m_autoHeight);
         break;
     case kStartOrder:
-        if (QComboBox* list = ListOf(control); list && (!m_startFilled || m_startStale)) {
+        if (QComboBox* list = views::RibbonComboBox(control); list && (!m_startFilled || m_startStale)) {
             list->clear();
             const int last = m_startFilled ? std::min(m_end - 9, 41) : 41;
             for (int n = 1; n <= last; ++n)
@@ -380,7 +368,7 @@ void ColumnpaneImpl::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* ba
         }
         break;
     case kEndOrder:
-        if (QComboBox* list = ListOf(control); list && (!m_endFilled || m_endStale)) {
+        if (QComboBox* list = views::RibbonComboBox(control); list && (!m_endFilled || m_endStale)) {
             list->clear();
             const int first = m_endFilled ? std::max(m_start + 9, 10) : 10;
             for (int n = first; n <= 50; ++n)

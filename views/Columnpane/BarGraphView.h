@@ -15,7 +15,7 @@
 #include "app/shell/sdk/IView.h"
 #include "base/SmartPtr.h"
 #include "chart/ChartTypes.h"
-#include "views/host/LivePane.h"
+#include "views/host/LiveAnalysisPane.h"
 #include "views/host/LiveRun.h"
 
 #include <array>
@@ -63,7 +63,7 @@ bool IsSpecialValue(double v);
 
 class BarGraphCtrl;
 
-class ColumnpaneImpl final : public views::LivePane, public IPMView, public IToolbar, public IAnalysis {
+class ColumnpaneImpl final : public views::LiveAnalysisPane, public IPMView {
 public:
     static constexpr const wchar_t* kViewName = L"柱状视图";
     static constexpr int kStart = 7001;
@@ -87,17 +87,9 @@ public:
     // IToolbar
     void OnCommand(int id, void* notification, IToolbarCallback* bars) override;
     void OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars) override;
-    void OnShow(IToolbarCallback*) override {}
 
-    // IAnalysis
-    void Release() override {}
-    QWidget* Create(QWidget*) override { return this; }
-    QWidget* GetHwnd() override { return this; }
-    void Activate(int) override {}
-    QWidget* GetSideWindow() override { return nullptr; }
-    int CanClose(int, int) override { return 1; }
+    // IAnalysis (the view's frame passes Activate and SetSource)
     void SetSource(void* source) override;
-    void Start() override {}
 
     void LeaveDevice();
     void StartMeasure();

@@ -8,6 +8,8 @@
 #include "compat/ui/Ribbon.h"
 #include "views/Driftline/TrendCtrlView.h"
 #include "views/host/DisplayMode.h"
+#include "views/host/ViewParts.h"
+#include "views/host/PluginApp.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,12 +25,6 @@ namespace {
 
 // Byte of the device information of kind 2 that asks for a pass through display mode 0 first.
 constexpr std::size_t kModeDetourByte = 9;
-
-QComboBox* ListOf(QAction* control)
-{
-    compat::ui::RibbonControl* ribbon = compat::ui::RibbonControl::FromAction(control);
-    return ribbon ? ribbon->ComboBox() : nullptr;
-}
 
 QCheckBox* CheckOf(QAction* control)
 {
@@ -77,16 +73,11 @@ CTrendInvokeView::~CTrendInvokeView()
 
 bool CTrendInvokeView::QueryInterface(int id, void** out)
 {
-    void* part = nullptr;
-    if (id == IID_DISPLAY)
-        part = static_cast<IQw750Display*>(this);
-    else if (id == IID_VIEW || id == IID_ANALYSIS)
-        part = static_cast<IAnalysis*>(this);
-    else if (id == IID_TOOLBAR)
-        part = static_cast<IToolbar*>(this);
-    if (out)
-        *out = part;
-    return part != nullptr;
+    return views::AnswerPart(id, out,
+                             {{IID_DISPLAY, static_cast<IQw750Display*>(this)},
+                              {IID_VIEW, static_cast<IAnalysis*>(this)},
+                              {IID_ANALYSIS, static_cast<IAnalysis*>(this)},
+                              {IID_TOOLBAR, static_cast<IToolbar*>(this)}});
 }
 
 void CTrendInvokeView::SetControlPane(QWidget* control)
@@ -281,14 +272,15 @@ void CTrendInvokeView::OnCommand(int id, void*, IToolbarCallback* bars)
             box->setChecked(m_storageRun.Wanted());
         return;
     case kStoreContent:
-        if (QComboBox* list = ListOf(control); list && list->currentIndex() >= 0 && list->currentIndex() <= 2)
+        if (QComboBox* list = views::RibbonComboBox(control);
+            list && list->currentIndex() >= 0 && list->currentIndex() <= 2)
             m_storeContent = list->currentIndex();
         return;
     case kClear:
         m_engine->ChangeSetting(0, trend::kClear, 0);
         return;
     case kScreens:
-        if (QComboBox* list = ListOf(control))
+        if (QComboBox* list = views::RibbonComboBox(control))
             ChooseScreens(list->currentIndex());
         return;
     case kShowLabels:
@@ -301,7 +293,7 @@ void CTrendInvokeView::OnCommand(int id, void*, IToolbarCallback* bars)
     }
     default:
         if (const int setting = SettingOf(id))
-            if (QComboBox* list = ListOf(control))
+            if (QComboBox* list = views::RibbonComboBox(control))
                 m_engine->ChangeSetting(0, setting, list->currentIndex());
         return;
     }
@@ -333,7 +325,7 @@ void CTrendInvokeView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* 
     if (!setting)
         return;
     const int value = static_cast<int>(m_engine->ReadSetting(0, setting));
-    if (QComboBox* list = ListOf(control)) {
+    if (QComboBox* list = views::RibbonComboBox(control)) {
         if (!list->hasFocus() && list->currentIndex() != value)
             list->setCurrentIndex(value);
     } else {

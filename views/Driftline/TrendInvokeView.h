@@ -13,7 +13,7 @@
 #include "app/shell/sdk/IToolbar.h"
 #include "app/shell/sdk/IView.h"
 #include "views/Driftline/TrendEngine.h"
-#include "views/host/LivePane.h"
+#include "views/host/LiveAnalysisPane.h"
 #include "views/host/LiveRun.h"
 #include "views/host/StorageRun.h"
 
@@ -33,10 +33,7 @@ namespace driftline {
 
 class TrendCtrlView;
 
-class CTrendInvokeView final : public views::LivePane,
-                               public IQw750Display,
-                               public IToolbar,
-                               public IAnalysis {
+class CTrendInvokeView final : public views::LiveAnalysisPane, public IQw750Display {
 public:
     static constexpr const wchar_t* kViewName = L"趋势视图";
     static constexpr int kViewMode = 9;
@@ -74,17 +71,9 @@ public:
     // IToolbar
     void OnCommand(int id, void* notification, IToolbarCallback* bars) override;
     void OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars) override;
-    void OnShow(IToolbarCallback*) override {}
 
-    // IAnalysis (the main view passes Activate and SetSource)
-    void Release() override {}
-    QWidget* Create(QWidget*) override { return this; }
-    QWidget* GetHwnd() override { return this; }
-    void Activate(int) override {}
-    QWidget* GetSideWindow() override { return nullptr; }
-    int CanClose(int, int) override { return 1; }
+    // IAnalysis (the view's frame passes Activate and SetSource)
     void SetSource(void* source) override;
-    void Start() override {}
 
     void LeaveDevice(IBase* view);
     void StartMeasure();

@@ -6,6 +6,7 @@
 #include "base/records/QwDataHdr.h"
 #include "compat/ui/Ribbon.h"
 #include "views/Periodpane/CycMeasCtrlView.h"
+#include "views/host/PluginApp.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -30,12 +31,6 @@ constexpr int kLogicalHeight = 674;
 // Consecutive result-ready frames before the one handed to the module: the instrument reports complete a
 // little before its update carries the whole result.
 constexpr int kFramesBeforeHandOver = 3;
-
-QComboBox* ListOf(QAction* control)
-{
-    compat::ui::RibbonControl* ribbon = compat::ui::RibbonControl::FromAction(control);
-    return ribbon ? ribbon->ComboBox() : nullptr;
-}
 
 QLineEdit* EditOf(QAction* control)
 {
@@ -436,7 +431,7 @@ void CycMeasImple::placeModule()
 
 int CycMeasImple::listPosition(int, QAction* control) const
 {
-    QComboBox* list = ListOf(control);
+    QComboBox* list = views::RibbonComboBox(control);
     return list ? list->currentIndex() : -1;
 }
 
@@ -551,7 +546,7 @@ void CycMeasImple::OnRibbonCommand(int id, QAction* control)
 
 void CycMeasImple::FillRibbonList(int id, QAction* control)
 {
-    QComboBox* list = ListOf(control);
+    QComboBox* list = views::RibbonComboBox(control);
     if (!list || list->count() > 0)
         return;
     if (id == kSyncSource) {
@@ -573,7 +568,7 @@ void CycMeasImple::UpdateRibbonControl(shell::CommandUpdate* update, QAction* co
     const CycleSettings& s = m_settings;
     const bool running = IsRunning();
     const auto select = [control](int index) {
-        QComboBox* list = ListOf(control);
+        QComboBox* list = views::RibbonComboBox(control);
         if (list && !list->hasFocus() && index >= 0 && index < list->count() &&
             list->currentIndex() != index) {
             QSignalBlocker blocker(list);

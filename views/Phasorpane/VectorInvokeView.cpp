@@ -5,6 +5,7 @@
 #include "base/SmartPtr.h"
 #include "views/Phasorpane/VectorCtrlView.h"
 #include "views/host/DisplayMode.h"
+#include "views/host/PluginApp.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -19,12 +20,6 @@ namespace {
 // Byte of the device information of kind 2 that asks for a pass through display mode 0 before the view's
 // own mode.
 constexpr std::size_t kModeDetourByte = 80;
-
-QComboBox* ListOf(QAction* control)
-{
-    compat::ui::RibbonControl* ribbon = compat::ui::RibbonControl::FromAction(control);
-    return ribbon ? ribbon->ComboBox() : nullptr;
-}
 
 } // namespace
 
@@ -41,18 +36,12 @@ void CVectorCfgInvoker::SetNumeric(bool on)
     Call(kWrite + kNumeric, &value, sizeof value);
 }
 
-CVectorInvokeView::CVectorInvokeView() : CInvokeViewBase("Arrowfield.dll", 2, AttachRecord::AsGiven) {}
-
-CVectorInvokeView::~CVectorInvokeView()
+CVectorInvokeView::CVectorInvokeView()
+    : LiveInvokeView("Arrowfield.dll", 2, AttachRecord::AsGiven, kViewName, kViewMode)
 {
-    // The main view has taken itself off the device already; a pane made on its own was never given.
-    LeaveDevice(nullptr);
 }
 
-void CVectorInvokeView::LeaveDevice(IBase* view)
-{
-    m_run.Leave(view);
-}
+CVectorInvokeView::~CVectorInvokeView() = default;
 
 void CVectorInvokeView::SetControlPane(QWidget* control)
 {
@@ -94,11 +83,6 @@ void CVectorInvokeView::ReadBackScaling(int diagram)
         m_ctrl->ShowScaling(diagram, u, i);
 }
 
-void CVectorInvokeView::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
-{
-    m_run.Handle([&] { ForwardFrame(frame); });
-}
-
 void CVectorInvokeView::SetSource(void* source)
 {
     auto* device = static_cast<IDevice*>(source);
@@ -112,23 +96,13 @@ void CVectorInvokeView::StartMeasure()
         views::EnterDisplayMode(m_run.Device(), m_controller, kModeDetourByte, kViewMode);
 }
 
-void CVectorInvokeView::StopView()
-{
-    m_run.StopView();
-}
-
-void CVectorInvokeView::StopMeasure()
-{
-    m_run.StopMeasure();
-}
-
 void CVectorInvokeView::OnRibbonCommand(int id, QAction* control)
 {
     if (!control)
         return;
     switch (id) {
     case kNumericList: {
-        QComboBox* list = ListOf(control);
+        QComboBox* list = views::RibbonComboBox(control);
         const int chosen = list ? list->currentIndex() : 0;
         m_invoker.SetNumeric(chosen != 0);
         m_numeric = chosen;
@@ -159,7 +133,7 @@ void CVectorInvokeView::UpdateRibbonControl(shell::CommandUpdate* update, QActio
         update->Enable(IsRunning());
         break;
     case kNumericList: {
-        QComboBox* list = ListOf(control);
+        QComboBox* list = views::RibbonComboBox(control);
         if (list && list->hasFocus())
             break;
         const int module = m_invoker.GetNumeric() ? 1 : 0;

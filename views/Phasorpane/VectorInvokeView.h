@@ -14,8 +14,7 @@
 // returns once no frame is being handed on); everything else runs on the user-interface thread.
 
 #include "views/host/CfgInvokerBase.h"
-#include "views/host/InvokeViewBase.h"
-#include "views/host/LiveRun.h"
+#include "views/host/LiveInvokeView.h"
 
 #include <QBasicTimer>
 
@@ -55,7 +54,7 @@ public:
     void Apply(int setting) { SetPair(kWrite, setting, 0); }
 };
 
-class CVectorInvokeView final : public views::CInvokeViewBase {
+class CVectorInvokeView final : public views::LiveInvokeView {
 public:
     static constexpr const wchar_t* kViewName = L"向量视图";
     static constexpr int kViewMode = 2;
@@ -73,21 +72,10 @@ public:
     // Base Attach with the record as given; binds the settings, initialises the module (both diagrams on
     // group 0, two diagrams) and reads both diagrams' scalings back into the control pane.
     int Attach(const void* hostTable, QwInfo* info) override;
-    // The device's shared frame, which the module keeps instead of copying when it fits; only while running.
-    void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame) override;
     void SetSource(void* source) override;
-
-    bool IsRunning() const override { return m_run.IsRunning(); }
-    // The close: stops the view and leaves the connection.
-    void StopMeasure() override;
     void SetControlPane(QWidget* control) override;
 
-    // Ends the device-event subscriptions and takes view (the object the device was given) off the
-    // device's displays; idempotent.
-    void LeaveDevice(IBase* view);
-
     void StartMeasure();
-    void StopView();
 
     // Control-pane changes (rows 0..2 diagram 0, 3..5 diagram 1).
     void SelectGroupRow(int row);
@@ -111,7 +99,6 @@ private:
     void Address(int diagram);
 
     CVectorCfgInvoker m_invoker;
-    views::LiveRun m_run{this, kViewName, kViewMode};
     device::IDevController* m_controller = nullptr;
     int m_numeric = -1; // the ribbon's "向量数值" as last shown, -1 before it is known
     VectorCtrlView* m_ctrl = nullptr;

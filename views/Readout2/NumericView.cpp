@@ -5,6 +5,7 @@
 #include "app/device/QwInfoLayout.h"
 #include "app/sdk/IDevice.h"
 #include "data/Qw75ItemText.h"
+#include "views/host/ViewParts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -514,16 +515,11 @@ COrvixNumericView::~COrvixNumericView()
 
 bool COrvixNumericView::QueryInterface(int id, void** out)
 {
-    void* part = nullptr;
-    if (id == IID_DISPLAY)
-        part = static_cast<IQw750Display*>(this);
-    else if (id == IID_VIEW || id == IID_ANALYSIS)
-        part = static_cast<IAnalysis*>(this);
-    else if (id == IID_TOOLBAR)
-        part = static_cast<IToolbar*>(this);
-    if (out)
-        *out = part;
-    return part != nullptr;
+    return views::AnswerPart(id, out,
+                             {{IID_DISPLAY, static_cast<IQw750Display*>(this)},
+                              {IID_VIEW, static_cast<IAnalysis*>(this)},
+                              {IID_ANALYSIS, static_cast<IAnalysis*>(this)},
+                              {IID_TOOLBAR, static_cast<IToolbar*>(this)}});
 }
 
 void COrvixNumericView::SetControlPane(QWidget* control)

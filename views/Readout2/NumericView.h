@@ -15,7 +15,7 @@
 #include "app/shell/sdk/IView.h"
 #include "data/CQwDataContainer.h"
 #include "data/Qw75UpdateData.h"
-#include "views/host/LivePane.h"
+#include "views/host/LiveAnalysisPane.h"
 #include "views/host/LiveRun.h"
 #include "views/host/StorageRun.h"
 
@@ -116,10 +116,7 @@ private:
 
 class NumbericCtrlView;
 
-class COrvixNumericView final : public views::LivePane,
-                                public IQw750Display,
-                                public IAnalysis,
-                                public IToolbar {
+class COrvixNumericView final : public views::LiveAnalysisPane, public IQw750Display {
 public:
     static constexpr const wchar_t* kViewName = L"数值视图";
     static constexpr int kStart = 7001;
@@ -143,20 +140,12 @@ public:
     int OnKey(int) override { return 0; }
     void OnChange(int, void*) override {}
 
-    // IAnalysis
-    void Release() override {}
-    QWidget* Create(QWidget*) override { return this; }
-    QWidget* GetHwnd() override { return this; }
-    void Activate(int) override {}
-    QWidget* GetSideWindow() override { return nullptr; }
-    int CanClose(int, int) override { return 1; }
+    // IAnalysis (the view's frame passes Activate and SetSource)
     void SetSource(void* source) override;
-    void Start() override {}
 
     // IToolbar
     void OnCommand(int id, void* notification, IToolbarCallback* bars) override;
     void OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars) override;
-    void OnShow(IToolbarCallback*) override {}
 
     // Ends the device-event subscriptions and takes view off the device's displays; idempotent.
     void LeaveDevice(IBase* view);

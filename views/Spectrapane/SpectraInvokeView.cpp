@@ -5,6 +5,7 @@
 #include "compat/ui/Ribbon.h"
 #include "views/Spectrapane/FftControlView.h"
 #include "views/host/DisplayMode.h"
+#include "views/host/PluginApp.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -21,12 +22,6 @@ namespace {
 // Byte of the device information of kind 2 that asks for a pass through display mode 0 before the view's
 // own mode.
 constexpr std::size_t kModeDetourByte = 80;
-
-QComboBox* ListOf(QAction* control)
-{
-    compat::ui::RibbonControl* ribbon = compat::ui::RibbonControl::FromAction(control);
-    return ribbon ? ribbon->ComboBox() : nullptr;
-}
 
 QLineEdit* EditOf(QAction* control)
 {
@@ -64,17 +59,14 @@ std::wstring Wide(const char* text)
 
 } // namespace
 
-CSpectraInvokeView::CSpectraInvokeView() : CInvokeViewBase("Specula.dll", 11, AttachRecord::AsGiven) {}
+CSpectraInvokeView::CSpectraInvokeView()
+    : LiveInvokeView("Specula.dll", 11, AttachRecord::AsGiven, kViewName, kViewMode)
+{
+}
 
 CSpectraInvokeView::~CSpectraInvokeView()
 {
     StopMeasure();
-    LeaveDevice(nullptr);
-}
-
-void CSpectraInvokeView::LeaveDevice(IBase* view)
-{
-    m_run.Leave(view);
 }
 
 void CSpectraInvokeView::SetControlPane(QWidget* control)
@@ -230,11 +222,6 @@ int CSpectraInvokeView::Attach(const void* hostTable, QwInfo* info)
     return attached;
 }
 
-void CSpectraInvokeView::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
-{
-    m_run.Handle([&] { ForwardFrame(frame); });
-}
-
 void CSpectraInvokeView::SetSource(void* source)
 {
     if (!source)
@@ -281,16 +268,6 @@ void CSpectraInvokeView::StartMeasure()
     views::EnterDisplayMode(m_run.Device(), m_controller, kModeDetourByte, kViewMode);
 }
 
-void CSpectraInvokeView::StopView()
-{
-    m_run.StopView();
-}
-
-void CSpectraInvokeView::StopMeasure()
-{
-    m_run.StopMeasure();
-}
-
 void CSpectraInvokeView::sendPoints(int option)
 {
     m_instrumentPoints = option == 1 ? 1 : 0;
@@ -319,7 +296,7 @@ void CSpectraInvokeView::FillRibbonList(int id, QAction* control)
 {
     if (id != kTriggerSource)
         return;
-    QComboBox* list = ListOf(control);
+    QComboBox* list = views::RibbonComboBox(control);
     if (!list || list->hasFocus())
         return;
     const std::vector<SourceEntry> sources = TriggerSourceList();
@@ -342,7 +319,7 @@ void CSpectraInvokeView::UpdateRibbonControl(shell::CommandUpdate* update, QActi
     if (Bars())
         Bars()->ShowGroup(kTriggerGroup, false);
     const auto select = [control](int index) {
-        QComboBox* list = ListOf(control);
+        QComboBox* list = views::RibbonComboBox(control);
         if (list && !list->hasFocus() && index >= 0 && index < list->count() &&
             list->currentIndex() != index) {
             QSignalBlocker blocker(list);
@@ -423,7 +400,7 @@ void CSpectraInvokeView::OnRibbonCommand(int id, QAction* control)
 {
     if (control && !control->isEnabled())
         return;
-    QComboBox* list = ListOf(control);
+    QComboBox* list = views::RibbonComboBox(control);
     const int position = list ? list->currentIndex() : -1;
     const auto editText = [control]() -> QString {
         QLineEdit* edit = EditOf(control);

@@ -22,8 +22,7 @@
 
 #include "views/Spectrapane/FftSet.h"
 #include "views/host/CfgInvokerBase.h"
-#include "views/host/InvokeViewBase.h"
-#include "views/host/LiveRun.h"
+#include "views/host/LiveInvokeView.h"
 
 #include <array>
 #include <string>
@@ -91,7 +90,7 @@ public:
     void Apply(int setting, int trace = -1) { SetPair(kApply, setting, trace); }
 };
 
-class CSpectraInvokeView final : public views::CInvokeViewBase {
+class CSpectraInvokeView final : public views::LiveInvokeView {
 public:
     static constexpr const wchar_t* kViewName = L"FFT视图";
     static constexpr int kViewMode = 11;
@@ -134,12 +133,8 @@ public:
     ~CSpectraInvokeView() override;
 
     int Attach(const void* hostTable, QwInfo* info) override;
-    void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame) override;
     void SetSource(void* source) override;
-    bool IsRunning() const override { return m_run.IsRunning(); }
-    void StopMeasure() override;
     void SetControlPane(QWidget* control) override;
-    void LeaveDevice(IBase* view);
 
     // The source list of the pane and ribbon: every index of the record's elements and groups, or with the
     // instrument connected those of its installed elements and the rest.
@@ -163,7 +158,6 @@ public:
     FFT_Set& PointSender() { return m_fftSet; }
 
     void StartMeasure();
-    void StopView();
     void OnConnection(bool connected);
     // The points option (0 20K, 1 200K): the module's, and the instrument's point count.
     void ChoosePoints(int option);
@@ -184,7 +178,6 @@ private:
     bool isInstalled(int element) const;
 
     CFftCfgInvoker m_invoker;
-    views::LiveRun m_run{this, kViewName, kViewMode};
     device::IDevController* m_controller = nullptr;
     bool m_connected = false;
     int m_instrumentPoints = -1; // the option the instrument computes; -1 not known

@@ -12,6 +12,8 @@
 #include "views/Tracepane/WaveformCtrlView.h"
 #include "app/shell/sdk/CommandUpdate.h"
 #include "views/host/DisplayMode.h"
+#include "views/host/ViewParts.h"
+#include "views/host/PluginApp.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -44,12 +46,6 @@ constexpr chart::COLORREF kMotorColours[7][2] = {
 compat::ui::RibbonControl* RibbonOf(QAction* control)
 {
     return compat::ui::RibbonControl::FromAction(control);
-}
-
-QComboBox* ListOf(QAction* control)
-{
-    compat::ui::RibbonControl* ribbon = RibbonOf(control);
-    return ribbon ? ribbon->ComboBox() : nullptr;
 }
 
 QLineEdit* EditOf(QAction* control)
@@ -109,20 +105,15 @@ CWaveformInvokeView::~CWaveformInvokeView()
 
 bool CWaveformInvokeView::QueryInterface(int id, void** out)
 {
-    void* part = nullptr;
-    if (id == IID_SELF || id == 10)
-        part = static_cast<LivePane*>(this);
-    else if (id == IID_DISPLAY)
-        part = static_cast<IQw750Display*>(this);
-    else if (id == IID_PM_VIEW)
-        part = static_cast<IPMView*>(this);
-    else if (id == IID_VIEW || id == IID_ANALYSIS)
-        part = static_cast<IAnalysis*>(this);
-    else if (id == IID_TOOLBAR)
-        part = static_cast<IToolbar*>(this);
-    if (out)
-        *out = part;
-    return part != nullptr;
+    LivePane* self = this;
+    return views::AnswerPart(id, out,
+                             {{IID_SELF, self},
+                              {IID_DEV_CONTROLLER, self},
+                              {IID_DISPLAY, static_cast<IQw750Display*>(this)},
+                              {IID_PM_VIEW, static_cast<IPMView*>(this)},
+                              {IID_VIEW, static_cast<IAnalysis*>(this)},
+                              {IID_ANALYSIS, static_cast<IAnalysis*>(this)},
+                              {IID_TOOLBAR, static_cast<IToolbar*>(this)}});
 }
 
 void CWaveformInvokeView::SetControlPane(QWidget* control)
@@ -631,7 +622,7 @@ void CWaveformInvokeView::OnCommand(int id, void* notification, IToolbarCallback
         m_display->Refresh(false, false);
         return;
     case kScreens:
-        if (QComboBox* list = ListOf(control))
+        if (QComboBox* list = views::RibbonComboBox(control))
             ChooseScreens(list->currentIndex());
         return;
     case kAssignScreens:
@@ -658,7 +649,7 @@ void CWaveformInvokeView::OnCommand(int id, void* notification, IToolbarCallback
     case kTriggerMode:
     case kTriggerSource:
     case kTriggerSlope:
-        if (QComboBox* list = ListOf(control); list && list->currentIndex() >= 0)
+        if (QComboBox* list = views::RibbonComboBox(control); list && list->currentIndex() >= 0)
             SendTrigger(id, list->currentIndex());
         return;
     case kTriggerLevel: {
@@ -686,7 +677,8 @@ void CWaveformInvokeView::OnUpdate(shell::CommandUpdate* update, IToolbarCallbac
     const bool connected = m_run.Device() && m_run.Device()->IsConnected();
     QAction* control = bars ? bars->FindControl(update->id) : nullptr;
     const auto select = [&](int value) {
-        if (QComboBox* list = ListOf(control); list && !list->hasFocus() && list->currentIndex() != value)
+        if (QComboBox* list = views::RibbonComboBox(control);
+            list && !list->hasFocus() && list->currentIndex() != value)
             list->setCurrentIndex(value);
     };
     switch (update->id) {
@@ -730,7 +722,7 @@ void CWaveformInvokeView::OnUpdate(shell::CommandUpdate* update, IToolbarCallbac
         return;
     case kTriggerSource:
         update->Enable(connected);
-        if (QComboBox* list = ListOf(control)) {
+        if (QComboBox* list = views::RibbonComboBox(control)) {
             if (!connected) {
                 list->clear();
             } else if (list->count() == 0) {

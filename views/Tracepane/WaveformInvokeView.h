@@ -17,7 +17,7 @@
 #include "app/shell/sdk/IView.h"
 #include "data/CQwDataContainer.h"
 #include "views/Tracepane/WaveformDisplay.h"
-#include "views/host/LivePane.h"
+#include "views/host/LiveAnalysisPane.h"
 #include "views/host/LiveRun.h"
 
 #include <QTimer>
@@ -41,11 +41,7 @@ namespace tracepane {
 
 class WaveformCtrlView;
 
-class CWaveformInvokeView final : public views::LivePane,
-                                  public IQw750Display,
-                                  public IPMView,
-                                  public IToolbar,
-                                  public IAnalysis {
+class CWaveformInvokeView final : public views::LiveAnalysisPane, public IQw750Display, public IPMView {
 public:
     static constexpr const wchar_t* kViewName = L"波形视图";
     // Ribbon ids.
@@ -80,17 +76,9 @@ public:
     // IToolbar
     void OnCommand(int id, void* notification, IToolbarCallback* bars) override;
     void OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars) override;
-    void OnShow(IToolbarCallback*) override {}
 
-    // IAnalysis
-    void Release() override {}
-    QWidget* Create(QWidget*) override { return this; }
-    QWidget* GetHwnd() override { return this; }
-    void Activate(int) override {}
-    QWidget* GetSideWindow() override { return nullptr; }
-    int CanClose(int, int) override { return 1; }
+    // IAnalysis (the view's frame passes Activate and SetSource)
     void SetSource(void* source) override;
-    void Start() override {}
 
     void LeaveDevice(IBase* view);
     void StartMeasure();

@@ -147,4 +147,10 @@ QPixmap LoadRibbonPicture(const std::string& path)
     return QPixmap::fromImage(opaque);
 }
 
+QComboBox* RibbonComboBox(QAction* control)
+{
+    compat::ui::RibbonControl* ribbon = compat::ui::RibbonControl::FromAction(control);
+    return ribbon ? ribbon->ComboBox() : nullptr;
+}
+
 } // namespace views

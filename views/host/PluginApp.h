@@ -32,6 +32,9 @@
 #include <optional>
 #include <string>
 
+class QAction;
+class QComboBox;
+
 namespace views {
 
 // When the ribbon picture is made.
@@ -116,6 +119,9 @@ private:
 // A ribbon init callback's work for the colour galleries: every gallery of the provider's tab whose layout
 // id is listed gets the theme and standard colours. Answers how many it filled.
 int FillColorGalleries(IToolbarInitParam* param, std::initializer_list<int> layoutIds);
+// The combo box of a ribbon control (the action IToolbarCallback::FindControl gives), or null for another
+// control or none.
+QComboBox* RibbonComboBox(QAction* control);
 
 QPixmap LoadRibbonPicture(const std::string& path);
 
