@@ -20,6 +20,7 @@
 #include "views/Tabulon_Qw75/Qw75TrendModel.h"
 #include "views/Tabulon_Qw75/ChartLists.h"
 #include "views/Tabulon_Qw75/ReportCharts.h"
+#include "views/host/ViewParts.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -34,7 +35,6 @@ namespace winmsg = compat::winmsg;
 
 namespace {
 
-const wchar_t kNoDataText[] = L"当前无有效数据文件,请重新导入文件！";
 const wchar_t kTip[] = L"提示";
 constexpr unsigned kWarning = winmsg::MB_OK | winmsg::MB_ICONWARNING;
 
@@ -72,24 +72,11 @@ Qw75TabulonView::~Qw75TabulonView()
 
 bool Qw75TabulonView::QueryInterface(int id, void** out)
 {
-    void* part = nullptr;
-    switch (id) {
-    case IID_DISPLAY:
-        part = static_cast<IQw750Display*>(this);
-        break;
-    case IID_VIEW:
-    case IID_ANALYSIS:
-        part = static_cast<IAnalysis*>(this);
-        break;
-    case IID_TOOLBAR:
-        part = static_cast<IToolbar*>(this);
-        break;
-    default:
-        break;
-    }
-    if (out)
-        *out = part;
-    return part != nullptr;
+    return views::AnswerPart(id, out,
+                             {{IID_DISPLAY, static_cast<IQw750Display*>(this)},
+                              {IID_VIEW, static_cast<IAnalysis*>(this)},
+                              {IID_ANALYSIS, static_cast<IAnalysis*>(this)},
+                              {IID_TOOLBAR, static_cast<IToolbar*>(this)}});
 }
 
 void Qw75TabulonView::Release()
@@ -199,7 +186,7 @@ void Qw75TabulonView::Activate(int on)
     if (m_config)
         LoadRecording(nullptr);
     else
-        m_analysed = m_hasData = false;
+        m_state.analysed = m_state.hasData = false;
 }
 
 void Qw75TabulonView::SetSource(void* source)
@@ -226,12 +213,8 @@ void Qw75TabulonView::Show(IQwInfo* cache)
 
 void Qw75TabulonView::LoadRecording(const shell::Notification* notification)
 {
-    if (!m_tool)
-        return;
-    if (notification)
-        m_tool->OnMessage(0, reinterpret_cast<std::intptr_t>(m_info));
-    auto* reader =
-        reinterpret_cast<tabulon::QW75_multi_file_reader*>(m_tool->OnNotify(notification, m_source));
+    auto* reader = static_cast<tabulon::QW75_multi_file_reader*>(
+        tabulon::ImportRecording(m_tool, notification, m_source, reinterpret_cast<std::intptr_t>(m_info)));
     // The dialog closed without an import, or the import failed (its reader may hold the frames counted
     // before the failure): the recording shown stays.
     if (!reader || !reader->IsOpened())
@@ -242,13 +225,13 @@ void Qw75TabulonView::LoadRecording(const shell::Notification* notification)
         m_cpfView->Reset();
     if (reader->GetFrameCount() == 0) {
         m_reader.reset();
-        m_hasData = false;
+        m_state.hasData = false;
         return;
     }
     const int kind = tabulon75::ReportKindOf(StorageModeOf(reader->FileInfo()));
     if (kind == 0) {
         m_reader.reset();
-        m_hasData = m_analysed = false;
+        m_state.hasData = m_state.analysed = false;
         ShowTip();
         winmsg::MessageBox(nullptr, L"暂不支持分析该存储模式文件！", kTip, kWarning);
         return;
@@ -267,9 +250,9 @@ void Qw75TabulonView::ShowTip()
 
 void Qw75TabulonView::Start()
 {
-    m_tableCaption = m_trendCaption = true;
-    m_hasData = true;
-    m_analysed = false;
+    m_state.tableCaption = m_state.trendCaption = true;
+    m_state.hasData = true;
+    m_state.analysed = false;
     Refresh();
 }
 
@@ -292,7 +275,7 @@ void Qw75TabulonView::Refresh()
     if (m_config)
         AlignEntriesWithRecording(m_config->Items(), m_reader->FileInfo());
     // A new recording clears the table (the filter of the last one goes with its next analysis).
-    m_filterMode = 0;
+    m_state.filterMode = 0;
     m_table->Model()->SetMarking(true);
     m_table->Model()->SetContent(nullptr);
     m_table->SetReportKind(m_kind == 1 || m_kind == 2 ? m_kind : 0);
@@ -309,7 +292,7 @@ void Qw75TabulonView::Refresh()
     m_trendModel->ResetForRecording();
     m_trendList->SetTrendModel(m_trendModel.get());
     m_trendList->LoadTrendItems(m_trendModel->GetTrendDataKind());
-    m_trendList->setVisible(m_displayMode == 1);
+    m_trendList->setVisible(m_state.displayMode == 1);
 }
 
 void Qw75TabulonView::LayoutTrendPanes()
@@ -321,12 +304,12 @@ void Qw75TabulonView::ApplyBottomRow()
 {
     // An FFT recording stays in the table display.
     if (m_kind == 4)
-        m_displayMode = 0;
-    const bool shown = m_displayMode != 1 && (m_kind == 1 || m_kind == 2 || m_kind == 4 || m_kind == 5);
+        m_state.displayMode = 0;
+    const bool shown = m_state.displayMode != 1 && (m_kind == 1 || m_kind == 2 || m_kind == 4 || m_kind == 5);
     m_tracePane->setVisible(shown);
     m_waveConfigView->setVisible(shown);
-    m_table->setVisible(m_displayMode == 0);
-    m_trend->setVisible(m_displayMode == 1);
+    m_table->setVisible(m_state.displayMode == 0);
+    m_trend->setVisible(m_state.displayMode == 1);
 }
 
 void Qw75TabulonView::ShowLists()
@@ -338,23 +321,23 @@ void Qw75TabulonView::ShowLists()
         return;
     const tabulon::RecordingShape shape = ShapeOf(m_reader->FileInfo());
     list->FillList(&m_config->Items(), &shape);
-    list->setVisible(m_displayMode == 0);
+    list->setVisible(m_state.displayMode == 0);
 }
 
 void Qw75TabulonView::SetDisplayMode(int mode)
 {
-    m_displayMode = m_kind == 4 ? 0 : mode;
+    m_state.displayMode = m_kind == 4 ? 0 : mode;
     ApplyBottomRow();
     for (tabulon::ItemList* list : m_lists)
         list->hide();
-    if (tabulon::ItemList* list = List(m_kind); list && m_displayMode == 0 && m_reader)
+    if (tabulon::ItemList* list = List(m_kind); list && m_state.displayMode == 0 && m_reader)
         list->show();
-    m_trendList->setVisible(m_displayMode == 1 && m_reader);
+    m_trendList->setVisible(m_state.displayMode == 1 && m_reader);
 }
 
 void Qw75TabulonView::ExportTrendReport()
 {
-    if (!m_hasData || !m_reader || !m_window)
+    if (!m_state.hasData || !m_reader || !m_window)
         return;
     if (!m_trendExport)
         m_trendExport = new CTrendExportOptionDlg(m_window);
@@ -370,14 +353,12 @@ CTrendExportOptionDlg* Qw75TabulonView::TrendExport() const
 void Qw75TabulonView::OnCommand(int id, void* notification, IToolbarCallback* bars)
 {
     if (id >= 601 && id <= 609) {
-        if (m_trendModel && tabulon::HandleTrendRibbonCommand(*m_trendModel, id, bars, [this](int n) {
-                tabulon::ShowTrendPanes(m_trendPanes, n + 1);
-            })) {
-            LayoutTrendPanes();
-            m_trendList->FillScreenCombos(m_trendModel->ScreenCount());
-        }
+        if (m_trendModel)
+            tabulon::HandleTrendDisplayCommand(*m_trendModel, m_trendPanes, *m_trendList, id, bars);
         return;
     }
+    if (tabulon::HandleFilterCommand(m_state, *m_table->Model(), id))
+        return;
     switch (id) {
     case 101:
         LoadRecording(static_cast<const shell::Notification*>(notification));
@@ -390,24 +371,16 @@ void Qw75TabulonView::OnCommand(int id, void* notification, IToolbarCallback* ba
         RunTableAnalysis();
         break;
     case 302:
-        RunTrendAnalysis();
+        tabulon::RunTrendAnalysis(m_state, m_reader.get() != nullptr, *m_trendModel, m_window);
         break;
     case 701:
         ExportTrendReport();
         break;
-    case 401:
-        m_table->Model()->SetMarking(!m_table->Model()->Marking());
-        m_filterMode = 0;
-        m_table->Model()->SetFilterMode(0);
-        break;
-    case 402:
-    case 403:
-        m_table->Model()->SetMarking(false);
-        m_filterMode = id - 401;
-        m_table->Model()->SetFilterMode(m_filterMode);
-        break;
     case 501:
-        ExportTable();
+        // The export writes the rows of the kind's filter.
+        if (m_filter)
+            tabulon::ExportTableToWorkbook(m_state, m_table->Model()->Content(), m_window, m_exportPath,
+                                           m_lastExport);
         break;
     case 32778:
     case 32779:
@@ -426,12 +399,10 @@ void Qw75TabulonView::RunTableAnalysis()
         winmsg::MessageBox(nullptr, L"加载数据配置信息失败，无法查看数据！", kTip, kWarning);
         return;
     }
-    if (!m_reader) {
-        winmsg::MessageBox(nullptr, kNoDataText, kTip, kWarning);
+    if (!tabulon::RecordingOrWarn(m_reader.get() != nullptr))
         return;
-    }
     tabulon::ItemConfiguration& config = m_config->Items();
-    m_filterMode = 0;
+    m_state.filterMode = 0;
     if (m_kind == 4) {
         // The FFT data always carries its ten largest lines: orders 0 to 19, without asking.
         config.orders.clear();
@@ -445,9 +416,9 @@ void Qw75TabulonView::RunTableAnalysis()
             return;
         config.orders.assign(orders.Orders().begin(), orders.Orders().end());
     }
-    m_analysed = SetDataSource();
-    if (m_analysed)
-        m_tableCaption = false;
+    m_state.analysed = SetDataSource();
+    if (m_state.analysed)
+        m_state.tableCaption = false;
 }
 
 bool Qw75TabulonView::SetDataSource()
@@ -633,38 +604,16 @@ void Qw75TabulonView::ShowPickedFrames()
     }
 }
 
-void Qw75TabulonView::ExportTable()
-{
-    const auto content = m_table->Model()->Content();
-    if (!m_analysed || !content || !m_filter)
-        return;
-    const std::wstring path = tabulon::AskSavePath(L"Excel文件(*.xlsx)", L"xlsx", L"ExcelReportFile");
-    if (path.empty())
-        return;
-    m_exportPath = Utility::wstringToString(path, Utility::lenientConversion);
-    m_lastExport = tabulon::ExportToSpreadsheet(content, m_exportPath, m_window);
-}
-
-void Qw75TabulonView::RunTrendAnalysis()
-{
-    if (!m_reader) {
-        winmsg::MessageBox(nullptr, kNoDataText, kTip, kWarning);
-        return;
-    }
-    if (m_trendModel->Start(m_window))
-        m_trendCaption = false;
-}
-
 void Qw75TabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars)
 {
     if (bars) {
         // The FFT report has neither the view switch nor the workbook export.
-        bars->ShowGroup(2, m_displayMode == 1 || m_kind != 4);
-        bars->ShowGroup(4, m_displayMode == 0);
-        bars->ShowGroup(5, m_displayMode == 0 && m_kind != 4);
-        bars->ShowGroup(6, m_displayMode == 1);
-        bars->ShowGroup(7, m_displayMode == 1);
-        tabulon::ShowAnalysisStarts(*bars, m_displayMode);
+        bars->ShowGroup(2, m_state.displayMode == 1 || m_kind != 4);
+        bars->ShowGroup(4, m_state.displayMode == 0);
+        bars->ShowGroup(5, m_state.displayMode == 0 && m_kind != 4);
+        bars->ShowGroup(6, m_state.displayMode == 1);
+        bars->ShowGroup(7, m_state.displayMode == 1);
+        tabulon::ShowAnalysisStarts(*bars, m_state.displayMode);
     }
     if (!update)
         return;
@@ -673,39 +622,10 @@ void Qw75TabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* b
             tabulon::UpdateTrendRibbonCommand(*m_trendModel, update, bars);
         return;
     }
-    switch (update->id) {
-    case 201:
-        update->SetCheck(m_displayMode == 0 ? 1 : 0);
-        break;
-    case 202:
-        update->SetCheck(m_displayMode == 1 ? 1 : 0);
-        break;
-    case 301:
-        update->Enable(m_hasData);
-        update->SetText(m_tableCaption ? L"开始分析" : L"重新分析");
-        break;
-    case 302:
-        update->Enable(m_hasData);
-        update->SetText(m_trendCaption ? L"开始分析" : L"重新分析");
-        break;
-    case 701:
-        update->Enable(m_hasData && m_displayMode == 1);
-        break;
-    case 401:
-        update->Enable(m_analysed);
-        update->SetCheck(m_table->Model()->Marking() ? 1 : 0);
-        break;
-    case 402:
-    case 403:
-        update->Enable(m_analysed);
-        update->SetCheck(m_filterMode == update->id - 401 ? 1 : 0);
-        break;
-    case 501:
-        update->Enable(m_analysed);
-        break;
-    default:
-        break;
-    }
+    if (tabulon::UpdateReportCommand(m_state, *m_table->Model(), *update))
+        return;
+    if (update->id == 701)
+        update->Enable(m_state.hasData && m_state.displayMode == 1);
 }
 
 } // namespace tabulon75

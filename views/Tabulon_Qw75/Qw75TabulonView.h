@@ -21,6 +21,7 @@
 #include "app/sdk/IDisplay.h"
 #include "app/shell/sdk/IToolbar.h"
 #include "app/shell/sdk/IView.h"
+#include "views/kit/report/ReportCommands.h"
 #include "views/kit/report/TrendDisplay.h"
 #include "views/kit/report/core/Qw75Reader.h"
 #include "views/kit/report/core/SpreadsheetExport.h"
@@ -107,9 +108,9 @@ public:
     tabulon::ItemList* List(int kind) const;
     FileInfoPane* FileInfo() const { return m_fileInfo; }
     int ReportKind() const { return m_kind; }
-    bool Analysed() const { return m_analysed; }
-    bool HasData() const { return m_hasData; }
-    int DisplayMode() const { return m_displayMode; }
+    bool Analysed() const { return m_state.analysed; }
+    bool HasData() const { return m_state.hasData; }
+    int DisplayMode() const { return m_state.displayMode; }
     CQw75Driftline* TrendModel() const { return m_trendModel.get(); }
     CQw75TrendCfgList* TrendList() const { return m_trendList; }
     // 701: the trend report's export dialog over the recording (made at its first opening).
@@ -142,8 +143,6 @@ private:
     void SetDisplayMode(int mode);
     void RunTableAnalysis();
     bool SetDataSource();
-    void ExportTable();
-    void RunTrendAnalysis();
     void LayoutTrendPanes();
     void CreateCharts();
     void PrepareCharts();
@@ -156,14 +155,9 @@ private:
     tabulon::Qw75ReaderRef m_reader;
     std::shared_ptr<data::CDataFilterBase> m_filter;
     int m_kind = 0;
-    bool m_analysed = false;
-    bool m_hasData = false;
+    tabulon::ReportState m_state;
     bool m_loadOffered = false;
-    bool m_tableCaption = true;
-    bool m_trendCaption = true;
     std::unique_ptr<CQw75Driftline> m_trendModel;
-    int m_displayMode = 0;
-    int m_filterMode = 0;
     std::string m_exportPath;
     tabulon::ExportResult m_lastExport;
 

@@ -21,6 +21,7 @@
 #include "views/kit/report/TrendRibbon.h"
 #include "views/kit/report/WaveLists.h"
 #include "views/kit/report/core/FrameTableData.h"
+#include "views/host/ViewParts.h"
 
 #include <QLabel>
 #include <QComboBox>
@@ -40,8 +41,6 @@ namespace tabulon {
 namespace winmsg = compat::winmsg;
 
 namespace {
-
-const wchar_t kNoDataText[] = L"当前无有效数据文件,请重新导入文件！";
 
 // The worker's steps reach the progress dialog as queued calls; the worker touches no widget.
 struct ReleaseString {
@@ -105,24 +104,11 @@ TabulonView::~TabulonView()
 
 bool TabulonView::QueryInterface(int id, void** out)
 {
-    void* part = nullptr;
-    switch (id) {
-    case IID_DISPLAY:
-        part = static_cast<IQwDisplay*>(this);
-        break;
-    case IID_VIEW:
-    case IID_ANALYSIS:
-        part = static_cast<IAnalysis*>(this);
-        break;
-    case IID_TOOLBAR:
-        part = static_cast<IToolbar*>(this);
-        break;
-    default:
-        break;
-    }
-    if (out)
-        *out = part;
-    return part != nullptr;
+    return views::AnswerPart(id, out,
+                             {{IID_DISPLAY, static_cast<IQwDisplay*>(this)},
+                              {IID_VIEW, static_cast<IAnalysis*>(this)},
+                              {IID_ANALYSIS, static_cast<IAnalysis*>(this)},
+                              {IID_TOOLBAR, static_cast<IToolbar*>(this)}});
 }
 
 void TabulonView::Release()
@@ -269,11 +255,8 @@ void TabulonView::Show(QwInfo* info)
 
 void TabulonView::LoadRecording(const shell::Notification* notification)
 {
-    if (!m_tool)
-        return;
-    if (notification)
-        m_tool->OnMessage(0, reinterpret_cast<std::intptr_t>(m_info));
-    auto* reader = reinterpret_cast<QW_multi_file_reader*>(m_tool->OnNotify(notification, m_source));
+    auto* reader = static_cast<QW_multi_file_reader*>(
+        ImportRecording(m_tool, notification, m_source, reinterpret_cast<std::intptr_t>(m_info)));
     if (!reader)
         return; // the dialog was closed without an import: the recording stays
     QwReaderRef taken(reader);
@@ -306,8 +289,8 @@ void TabulonView::TakeReader(QwReaderRef reader)
 void TabulonView::DropReader()
 {
     m_reader.reset();
-    m_hasData = false;
-    m_analysed = false;
+    m_state.hasData = false;
+    m_state.analysed = false;
 }
 
 int TabulonView::ReportKind() const
@@ -317,9 +300,9 @@ int TabulonView::ReportKind() const
 
 void TabulonView::Start()
 {
-    m_tableCaption = m_trendCaption = true;
-    m_hasData = true;
-    m_analysed = false;
+    m_state.tableCaption = m_state.trendCaption = true;
+    m_state.hasData = true;
+    m_state.analysed = false;
     AlignEntriesWithRecording();
     m_front->hide();
     m_frame->show();
@@ -329,7 +312,7 @@ void TabulonView::Start()
     for (int k = 1; k < 4; ++k)
         m_splitters[k]->setSizes({height * 2 / 3, height - height * 2 / 3});
     ShowPanesForKind();
-    m_filterMode = 0;
+    m_state.filterMode = 0;
     m_table->SetReportKind(ReportKind());
     m_table->Model()->SetContent(nullptr);
     FillConfigView();
@@ -337,7 +320,7 @@ void TabulonView::Start()
     m_trendModel->ResetForRecording();
     m_trendList->SetTrendModel(m_trendModel.get());
     m_trendList->LoadTrendItems(ReportKind());
-    m_trendList->setVisible(m_displayMode == 1);
+    m_trendList->setVisible(m_state.displayMode == 1);
 }
 
 void TabulonView::LayoutTrendPanes()
@@ -389,11 +372,11 @@ void TabulonView::FillConfigView()
     if (kind == 1) {
         m_iecList->hide();
         m_normalList->FillList(m_config.get(), info);
-        m_normalList->setVisible(m_displayMode == 0);
+        m_normalList->setVisible(m_state.displayMode == 0);
     } else if (kind == 2) {
         m_normalList->hide();
         m_iecList->FillList(m_config.get(), info);
-        m_iecList->setVisible(m_displayMode == 0);
+        m_iecList->setVisible(m_state.displayMode == 0);
     }
     FillWaveList();
 }
@@ -439,23 +422,25 @@ void TabulonView::OnCommand(int id, void* notification, IToolbarCallback* bars)
     if (m_profile.command && m_profile.command(*this, id, bars))
         return;
     if (id >= 601 && id <= 609) {
-        HandleTrendCommand(id, bars);
+        HandleTrendDisplayCommand(*m_trendModel, m_trendPanes, *m_trendList, id, bars);
         return;
     }
+    if (HandleFilterCommand(m_state, *m_table->Model(), id))
+        return;
     switch (id) {
     case 101:
         LoadRecording(static_cast<const shell::Notification*>(notification));
         break;
     case 201:
     case 202:
-        m_displayMode = id == 201 ? 0 : 1;
-        m_table->setVisible(m_displayMode == 0);
-        m_trend->setVisible(m_displayMode == 1);
-        m_splitters[3]->setVisible(m_displayMode == 0);
-        m_waveConfigView->setVisible(m_displayMode == 0);
-        m_normalList->setVisible(m_displayMode == 0 && ReportKind() == 1);
-        m_iecList->setVisible(m_displayMode == 0 && ReportKind() == 2);
-        m_trendList->setVisible(m_displayMode == 1);
+        m_state.displayMode = id == 201 ? 0 : 1;
+        m_table->setVisible(m_state.displayMode == 0);
+        m_trend->setVisible(m_state.displayMode == 1);
+        m_splitters[3]->setVisible(m_state.displayMode == 0);
+        m_waveConfigView->setVisible(m_state.displayMode == 0);
+        m_normalList->setVisible(m_state.displayMode == 0 && ReportKind() == 1);
+        m_iecList->setVisible(m_state.displayMode == 0 && ReportKind() == 2);
+        m_trendList->setVisible(m_state.displayMode == 1);
         break;
     case 301:
         RunTableAnalysis();
@@ -464,22 +449,11 @@ void TabulonView::OnCommand(int id, void* notification, IToolbarCallback* bars)
         RunTrendAnalysis();
         break;
     case 501:
-        ExportTable();
+        ExportTableToWorkbook(m_state, m_table->Model()->Content(), m_window, m_exportPath, m_lastExport);
         break;
     case 701:
-        if (m_displayMode == 1)
+        if (m_state.displayMode == 1)
             ExportTrendReport();
-        break;
-    case 401:
-        m_table->Model()->SetMarking(!m_table->Model()->Marking());
-        m_filterMode = 0;
-        m_table->Model()->SetFilterMode(0);
-        break;
-    case 402:
-    case 403:
-        m_table->Model()->SetMarking(false);
-        m_filterMode = id - 401;
-        m_table->Model()->SetFilterMode(m_filterMode);
         break;
     default:
         break;
@@ -501,47 +475,14 @@ void TabulonView::ExportTrendReport()
 
 void TabulonView::RunTrendAnalysis()
 {
-    if (!m_reader) {
-        winmsg::MessageBox(nullptr, kNoDataText, L"提示", winmsg::MB_OK | winmsg::MB_ICONWARNING);
-        return;
-    }
-    if (m_trendModel->Start(m_window))
-        m_trendCaption = false;
-}
-
-void TabulonView::HandleTrendCommand(int id, IToolbarCallback* bars)
-{
-    if (HandleTrendRibbonCommand(*m_trendModel, id, bars,
-                                 [this](int n) { ShowTrendPanes(m_trendPanes, n + 1); })) {
-        LayoutTrendPanes();
-        m_trendList->FillScreenCombos(m_trendModel->ScreenCount());
-    }
-}
-
-void TabulonView::UpdateTrendCommand(shell::CommandUpdate* update, IToolbarCallback* bars)
-{
-    UpdateTrendRibbonCommand(*m_trendModel, update, bars);
-}
-
-void TabulonView::ExportTable()
-{
-    const FrameTableContent* content = m_table ? m_table->Model()->Data().content() : nullptr;
-    if (!m_analysed || !content)
-        return;
-    const std::wstring path = AskSavePath(L"Excel文件(*.xlsx)", L"xlsx", L"ExcelReportFile");
-    if (path.empty())
-        return;
-    m_exportPath = Utility::wstringToString(path, Utility::lenientConversion);
-    m_lastExport = ExportToSpreadsheet(m_table->Model()->Content(), m_exportPath, m_window);
+    tabulon::RunTrendAnalysis(m_state, m_reader.get() != nullptr, *m_trendModel, m_window);
 }
 
 void TabulonView::RunTableAnalysis()
 {
-    if (!m_reader) {
-        winmsg::MessageBox(nullptr, kNoDataText, L"提示", winmsg::MB_OK | winmsg::MB_ICONWARNING);
+    if (!RecordingOrWarn(m_reader.get() != nullptr))
         return;
-    }
-    m_filterMode = 0;
+    m_state.filterMode = 0;
     if (!m_config)
         return;
     const int kind = ReportKind();
@@ -553,9 +494,9 @@ void TabulonView::RunTableAnalysis()
             return;
         m_config->orders.assign(orders.Orders().begin(), orders.Orders().end());
     }
-    m_analysed = SetDataSource();
-    if (m_analysed)
-        m_tableCaption = false;
+    m_state.analysed = SetDataSource();
+    if (m_state.analysed)
+        m_state.tableCaption = false;
 }
 
 bool TabulonView::SetDataSource()
@@ -588,50 +529,21 @@ void TabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars)
     if (bars && m_profile.showGroups) {
         m_profile.showGroups(*this, bars);
     } else if (bars) {
-        bars->ShowGroup(4, m_displayMode == 0);
-        bars->ShowGroup(5, m_displayMode == 0);
-        bars->ShowGroup(6, m_displayMode == 1);
-        bars->ShowGroup(7, m_displayMode == 1);
+        bars->ShowGroup(4, m_state.displayMode == 0);
+        bars->ShowGroup(5, m_state.displayMode == 0);
+        bars->ShowGroup(6, m_state.displayMode == 1);
+        bars->ShowGroup(7, m_state.displayMode == 1);
     }
     if (!update || (m_profile.update && m_profile.update(*this, update)))
         return;
     if (update->id >= 601 && update->id <= 608) {
-        UpdateTrendCommand(update, bars);
+        UpdateTrendRibbonCommand(*m_trendModel, update, bars);
         return;
     }
-    switch (update->id) {
-    case 201:
-        update->SetCheck(m_displayMode == 0 ? 1 : 0);
-        break;
-    case 202:
-        update->SetCheck(m_displayMode == 1 ? 1 : 0);
-        break;
-    case 301:
-        update->Enable(m_hasData);
-        update->SetText(m_tableCaption ? L"开始分析" : L"重新分析");
-        break;
-    case 302:
-        update->Enable(m_hasData);
-        update->SetText(m_trendCaption ? L"开始分析" : L"重新分析");
-        break;
-    case 401:
-        update->Enable(m_analysed);
-        update->SetCheck(m_table->Model()->Marking() ? 1 : 0);
-        break;
-    case 402:
-    case 403:
-        update->Enable(m_analysed);
-        update->SetCheck(m_filterMode == update->id - 401 ? 1 : 0);
-        break;
-    case 501:
-        update->Enable(m_analysed);
-        break;
-    case 701:
+    if (UpdateReportCommand(m_state, *m_table->Model(), *update))
+        return;
+    if (update->id == 701)
         update->Enable(m_reader && m_reader->GetFrameCount() > 0);
-        break;
-    default:
-        break;
-    }
 }
 
 } // namespace tabulon

@@ -15,6 +15,7 @@
 #include "app/shell/sdk/IView.h"
 #include "views/kit/report/core/ItemConfiguration.h"
 #include "views/kit/report/core/MultiFileReader.h"
+#include "views/kit/report/ReportCommands.h"
 #include "views/kit/report/ReportProfile.h"
 #include "views/kit/report/ReportWaveform.h"
 #include "views/kit/report/TrendDisplay.h"
@@ -89,7 +90,7 @@ public:
     QWidget* Front() const { return m_front; }
     QWidget* Frame() const { return m_frame; }
     // 0 the frame table, 1 the trend.
-    int DisplayMode() const { return m_displayMode; }
+    int DisplayMode() const { return m_state.displayMode; }
 
     // For the tests and the demo.
     FrameTable* Table() const { return m_table; }
@@ -97,7 +98,7 @@ public:
     ItemConfiguration* Configuration() const { return m_config.get(); }
     CConfigList* NormalList() const { return m_normalList; }
     CIECConfigList* IecList() const { return m_iecList; }
-    bool Analysed() const { return m_analysed; }
+    bool Analysed() const { return m_state.analysed; }
     CPMDriftline* TrendModel() const { return m_trendModel.get(); }
     CWaveformDisplay* WaveDisplay() const { return m_waveDisplay.get(); }
     CIECPowerWaveDisplay* IecDisplay() const { return m_iecDisplay.get(); }
@@ -115,12 +116,9 @@ private:
     void LoadRecording(const shell::Notification* notification);
     void RunTableAnalysis();
     void RunTrendAnalysis();
-    void HandleTrendCommand(int id, IToolbarCallback* bars);
-    void UpdateTrendCommand(shell::CommandUpdate* update, IToolbarCallback* bars);
     void LayoutTrendPanes();
     void ShowPickedFrames();
     void FillWaveList();
-    void ExportTable();
     void ExportTrendReport();
     bool SetDataSource();
     void AlignEntriesWithRecording();
@@ -135,13 +133,8 @@ private:
     QwInfo* m_info = nullptr;
     QwReaderRef m_reader;
     std::unique_ptr<ItemConfiguration> m_config;
-    bool m_analysed = false;
-    bool m_hasData = false;
+    ReportState m_state;
     bool m_loadOffered = false;
-    bool m_tableCaption = true;
-    bool m_trendCaption = true;
-    int m_displayMode = 0;
-    int m_filterMode = 0;
     std::string m_exportPath;
     ExportResult m_lastExport;
 
