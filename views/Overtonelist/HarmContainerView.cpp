@@ -42,9 +42,8 @@ CHarmContainerView::CHarmContainerView()
 
 CHarmContainerView::~CHarmContainerView()
 {
-    // The device calls the view's display no more once this returns.
-    if (IDevice* device = m_module->Device())
-        device->RemoveDisplay(static_cast<IAnalysis*>(this));
+    // The device calls the view's display no more once this returns, nor tells the module of its events.
+    m_module->LeaveDevice(static_cast<IAnalysis*>(this));
     m_graphs.reset();
     // The module stops listening and joins its worker before anything it posts to goes.
     m_module.reset();

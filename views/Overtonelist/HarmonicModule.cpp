@@ -8,6 +8,7 @@
 #include "views/Overtonelist/GraphMgr.h"
 #include "views/Overtonelist/HarmContainerView.h"
 #include "views/Overtonelist/Worker.h"
+#include "views/host/PluginApp.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -39,12 +40,6 @@ constexpr std::array<int, 3> kModesOfStandard[2] = {{0, 5, 4}, {2, 5, 6}};
 
 } // namespace
 
-QComboBox* ComboOf(QAction* control)
-{
-    compat::ui::RibbonControl* ribbon = compat::ui::RibbonControl::FromAction(control);
-    return ribbon ? ribbon->ComboBox() : nullptr;
-}
-
 // A combo box whose list is open is still being chosen from: the module neither overrides it nor acts on
 // it then.
 bool IsChoosing(const QComboBox* combo)
@@ -68,11 +63,8 @@ CHarmonicModlue::CHarmonicModlue(CHarmContainerView& view) : m_view(view)
 
 CHarmonicModlue::~CHarmonicModlue()
 {
-    // The listeners capture this module: Unsubscribe returns once no call of them runs.
-    if (m_device)
-        for (const std::string& id : m_subscriptions)
-            m_device->Unsubscribe(id);
-    m_subscriptions.clear();
+    // The listeners capture this module: Leave returns once no call of them runs.
+    m_run.Leave(nullptr);
     m_worker->Post(m_worker->Stop());
     m_workerControl.join();
     m_worker->Release();
@@ -99,42 +91,35 @@ bool CHarmonicModlue::QueryInterface(int id, void** out)
 
 void CHarmonicModlue::SetSource(IDevice* device)
 {
-    if (!device || m_device)
+    if (!device || m_run.Device())
         return;
-    m_device = device;
-    void* controller = nullptr;
-    if (device->QueryInterface(IID_DEV_CONTROLLER, &controller) && controller)
-        m_controller = static_cast<device::IDevController*>(static_cast<::IDevController*>(controller));
-    // The listeners run on the device's threads and only post.
-    for (DevEvent event : {DevEvent::Connected, DevEvent::Disconnected})
-        m_subscriptions.push_back(
-            device->Subscribe(event, [this, code = static_cast<int>(event)](void*) { OnDevEvent(code); }));
+    m_controller = views::AnalyserControllerOf(device);
+    // A link that ends while running stops the view (the ribbon's start and stop follow); one that ends
+    // while stopped tells the device nothing.
+    m_run.SetStopViewOnEnd(false);
+    m_run.Attach(device, {[this] { OnConnected(); },
+                          [this](bool wasRunning) {
+                              if (wasRunning)
+                                  Stop();
+                          }});
     // An open connection is taken as a fresh one.
-    if (device->IsConnected())
-        m_view.Tasks().Post([this] { OnDevEvent(static_cast<int>(DevEvent::Connected)); });
+    m_run.PostConnectedIfConnected();
 }
 
-void CHarmonicModlue::OnDevEvent(int event)
+void CHarmonicModlue::OnConnected()
 {
-    if (event == static_cast<int>(DevEvent::Connected)) {
-        // The layout and the strategies belong to the user-interface thread; the frequency job is the
-        // worker's, with the frequency the view holds when the connect is handled.
-        m_view.Tasks().Post([this] {
-            m_installedFilled = false;
-            RebuildLayout();
-            m_view.Graphs()->NotifyConnected(true);
-            const int freq = m_view.Settings().iecFrequency;
-            m_worker->Post([this, freq] { ApplyIecFrequency(freq); });
-        });
-    } else if (event == static_cast<int>(DevEvent::Disconnected)) {
-        if (m_running.load() == 1)
-            m_view.Tasks().Post([this] { Stop(); });
-    }
+    // The layout and the strategies belong to the user-interface thread; the frequency job is the worker's,
+    // with the frequency the view holds when the connect is handled.
+    m_installedFilled = false;
+    RebuildLayout();
+    m_view.Graphs()->NotifyConnected(true);
+    const int freq = m_view.Settings().iecFrequency;
+    m_worker->Post([this, freq] { ApplyIecFrequency(freq); });
 }
 
 int CHarmonicModlue::GetElementCount() const
 {
-    if (m_device && m_device->IsConnected() && m_info)
+    if (Device() && Device()->IsConnected() && m_info)
         return static_cast<int>(records::get(m_info->GetGeneralInfo(), device::layout::general::kChannel));
     return 7;
 }
@@ -145,7 +130,7 @@ bool CHarmonicModlue::IsElementAvailable(int element)
     if (element < 0 || element >= n || element >= 7)
         return false;
     const auto e = static_cast<std::size_t>(element);
-    if (!m_device || !m_device->IsConnected())
+    if (!Device() || !Device()->IsConnected())
         return m_installedFilled ? m_installed[e] != 0 : true;
     if (!m_controller)
         return false;
@@ -161,24 +146,19 @@ bool CHarmonicModlue::IsElementAvailable(int element)
 
 void CHarmonicModlue::Start()
 {
-    if (!m_device)
-        return;
-    if (m_device->Connect(kViewName) && m_device->StartView(kViewName, kViewMode, true))
-        m_running = 1;
+    // A refused connect or start leaves the view stopped; the device reports its own errors.
+    m_run.Start();
 }
 
 void CHarmonicModlue::Stop()
 {
-    if (m_device)
-        m_device->StopView(kViewName, kViewMode);
-    m_running = 0;
+    // The connection stays.
+    m_run.StopView();
 }
 
 void CHarmonicModlue::Close()
 {
-    Stop();
-    if (m_device)
-        m_device->Disconnect(kViewName);
+    m_run.StopMeasure();
 }
 
 void CHarmonicModlue::RebuildLayout()
@@ -198,13 +178,14 @@ void CHarmonicModlue::CQwDisplay::Show(IQwInfo* cache)
 
 void CHarmonicModlue::CQwDisplay::OnData(const void* bytes, int length)
 {
-    m_module.AcceptFrame(bytes, length);
+    // A frame while stopped is dropped before it moves the last-accepted time.
+    m_module.m_run.Handle([&] { m_module.AcceptFrame(bytes, length); });
 }
 
 void CHarmonicModlue::AcceptFrame(const void* bytes, int length)
 {
     // Acquisition thread: never wait here, every display of the device waits with it.
-    if (m_running.load() != 1 || !bytes || length <= 0)
+    if (!bytes || length <= 0)
         return;
     const std::uint64_t now = GetTickMs();
     const std::uint64_t last = m_lastAccepted.load();
@@ -280,7 +261,7 @@ bool CHarmonicModlue::SetIecFrequency(int freq, std::wstring& error)
 
 bool CHarmonicModlue::CallIfConnected(const std::function<bool(std::wstring&)>& job)
 {
-    if (m_device && m_device->IsConnected()) {
+    if (Device() && Device()->IsConnected()) {
         std::wstring error;
         if (!job(error)) {
             m_view.Tasks().PostMessageBox(error);
@@ -299,7 +280,7 @@ bool CHarmonicModlue::ChangeIecFrequency(int freq)
 
 bool CHarmonicModlue::ApplyIecFrequency(int freq)
 {
-    if (!m_device || !m_device->IsConnected())
+    if (!Device() || !Device()->IsConnected())
         return false;
     const bool changed = ChangeIecFrequency(freq);
     m_view.Tasks().PostRefresh(false, false);
@@ -327,7 +308,7 @@ void CHarmonicModlue::OnToolbarUpdate(shell::CommandUpdate* cmd, IToolbarCallbac
     for (int mode = 0; mode < static_cast<int>(kModeGroups.size()); ++mode)
         if (kModeGroups[static_cast<std::size_t>(mode)] != -1)
             callbacks->ShowGroup(kModeGroups[static_cast<std::size_t>(mode)], mode == settings.mode);
-    QComboBox* combo = ComboOf(control);
+    QComboBox* combo = views::RibbonComboBox(control);
     const int standard = settings.standard == 1 ? 1 : 0;
     switch (cmd->id) {
     case kStandardCombo:
@@ -335,8 +316,9 @@ void CHarmonicModlue::OnToolbarUpdate(shell::CommandUpdate* cmd, IToolbarCallbac
             return;
         if (combo->currentIndex() != settings.standard)
             combo->setCurrentIndex(settings.standard);
-        if (QComboBox* views = ComboOf(callbacks->FindControl(kViewCombo)); views && views->count() == 0) {
-            FillViewCombo(standard, views);
+        if (QComboBox* viewList = views::RibbonComboBox(callbacks->FindControl(kViewCombo));
+            viewList && viewList->count() == 0) {
+            FillViewCombo(standard, viewList);
             settings.mode = standard == 1 ? 2 : 0;
             m_view.Tasks().PostRefresh(true, false);
         }
@@ -376,7 +358,7 @@ void CHarmonicModlue::OnToolbarCommand(int id, IToolbarCallback* callbacks)
 {
     HarmViewSettings& settings = m_view.Settings();
     QAction* control = callbacks ? callbacks->FindControl(id) : nullptr;
-    QComboBox* combo = ComboOf(control);
+    QComboBox* combo = views::RibbonComboBox(control);
     switch (id) {
     case kStandardCombo: {
         if (!combo)
@@ -384,7 +366,7 @@ void CHarmonicModlue::OnToolbarCommand(int id, IToolbarCallback* callbacks)
         const int a = combo->currentIndex();
         if (a < 0 || a == settings.standard)
             return;
-        FillViewCombo(a, ComboOf(callbacks->FindControl(kViewCombo)));
+        FillViewCombo(a, views::RibbonComboBox(callbacks->FindControl(kViewCombo)));
         settings.standard = a;
         // Until a view is chosen the three-pane frame shows, with no strategy.
         settings.mode = a != 0 ? 3 : 1;

@@ -1,8 +1,9 @@
 #pragma once
 
-// The working heart of a harmonic list view. It binds the view to a QW750-series device: keeps the device and
-// its controller, listens to its connect and disconnect events (and stops listening before it goes),
-// starts and stops the view's live measurement, and sets the instrument's IEC form frequency. As the view's
+// The working heart of a harmonic list view. It binds the view to a QW750-series device through the view's
+// live run (views/host LiveRun): the device and its connect and disconnect events (the subscriptions end
+// before the module goes), the start and stop of the view's live measurement and the running flag that lets
+// the device's frames in; and it sets the instrument's IEC form frequency. As the view's
 // display it takes the raw update frames on the device's acquisition thread, lets at most one frame a second
 // and one at a time through to the user-interface thread, parses it there and has the graph manager hand
 // it to the visible strategies. As the view's toolbar it runs the ribbon's start and stop, standard, view
@@ -15,7 +16,10 @@
 #include "data/CQwDataContainer.h"
 #include "data/Qw75Catalogue.h"
 #include "data/Qw75UpdateData.h"
+#include "views/host/LiveRun.h"
 #include "views/Overtonelist/Settings.h"
+
+#include <QObject>
 
 #include <array>
 #include <atomic>
@@ -58,18 +62,19 @@ public:
     // 2 the display part, 4 the toolbar part, 9 the analysis part.
     bool QueryInterface(int id, void** out);
 
-    // Device binding (user-interface thread).
+    // Device binding (user-interface thread). The device is bound once, for the module's life.
     void SetSource(IDevice* device);
-    void OnDevEvent(int event);
+    // Ends the device's events and takes view off the device's displays (the container's destruction).
+    void LeaveDevice(IBase* view) { m_run.Leave(view); }
     int GetElementCount() const;
     bool IsElementAvailable(int element);
-    IDevice* Device() const { return m_device; }
+    IDevice* Device() const { return m_run.Device(); }
 
-    // Measurement control (user-interface thread).
+    // Measurement control (user-interface thread). A stop returns once no frame is being accepted.
     void Start();
     void Stop();
     void Close();
-    bool IsRunning() const { return m_running.load() == 1; }
+    bool IsRunning() const { return m_run.IsRunning(); }
 
     // The live data path. TakeFrame parses a frame on the user-interface thread and refreshes the views,
     // as an accepted frame does.
@@ -140,6 +145,8 @@ private:
         CHarmonicModlue& m_module;
     };
 
+    // The device reported its link made, or the module was bound to a connected device (window thread).
+    void OnConnected();
     void RebuildLayout();
     void AcceptFrame(const void* bytes, int length);
     void OnFrame();
@@ -157,7 +164,6 @@ private:
     std::vector<std::uint8_t> m_incoming;
     std::atomic<bool> m_inFlight{false};
     std::atomic<std::uint64_t> m_lastAccepted{0};
-    std::atomic<int> m_running{0};
 
     // The user-interface thread's side: the frame being shown and what was parsed from it.
     std::vector<std::uint8_t> m_frame;
@@ -170,16 +176,16 @@ private:
     bool m_installedFilled = false;
     int m_framesTaken = 0;
 
-    IDevice* m_device = nullptr;
+    // The receiver of the live run's device events on the user-interface thread (the module is made before
+    // the container's window); the run goes first, so no event is posted to it after it went.
+    QObject m_events;
+    views::LiveRun m_run{&m_events, kViewName, kViewMode};
     device::IDevController* m_controller = nullptr;
-    std::vector<std::string> m_subscriptions;
 
     Worker* m_worker = nullptr; // one reference held, released after the join
     Utility::ThreadControl m_workerControl;
 };
 
-// The combo box of a ribbon control (FindControl's action), or null.
-QComboBox* ComboOf(QAction* control);
 // A ribbon combo box whose list is open: the user is still choosing from it.
 bool IsChoosing(const QComboBox* combo);
 

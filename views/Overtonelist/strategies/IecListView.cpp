@@ -7,6 +7,7 @@
 #include "views/Overtonelist/Settings.h"
 #include "views/Overtonelist/TaskQueue.h"
 #include "views/Overtonelist/strategies/ChoiceList.h"
+#include "views/host/PluginApp.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -227,7 +228,7 @@ bool IIECToolBar::OnUpdate(int id, QAction* control, IToolbarCallback*)
 {
     if (id != kClassCombo)
         return false;
-    QComboBox* combo = ComboOf(control);
+    QComboBox* combo = views::RibbonComboBox(control);
     if (combo && !IsChoosing(combo) && combo->currentIndex() != m_view.Settings().deviceClass)
         combo->setCurrentIndex(m_view.Settings().deviceClass);
     return true;
@@ -237,7 +238,7 @@ bool IIECToolBar::OnCommand(int id, QAction* control, IToolbarCallback*)
 {
     if (id != kClassCombo)
         return false;
-    QComboBox* combo = ComboOf(control);
+    QComboBox* combo = views::RibbonComboBox(control);
     HarmViewSettings& settings = m_view.Settings();
     if (combo && combo->currentIndex() >= 0 && combo->currentIndex() != settings.deviceClass) {
         settings.deviceClass = combo->currentIndex();

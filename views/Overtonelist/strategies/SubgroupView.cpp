@@ -8,6 +8,7 @@
 #include "views/Overtonelist/Settings.h"
 #include "views/Overtonelist/TaskQueue.h"
 #include "views/Overtonelist/strategies/ChoiceList.h"
+#include "views/host/PluginApp.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -146,7 +147,7 @@ void INormalDispLogic::Move(QRect rect)
 
 bool NormalGroupToolBar::OnUpdate(int id, QAction* control, IToolbarCallback*)
 {
-    QComboBox* combo = ComboOf(control);
+    QComboBox* combo = views::RibbonComboBox(control);
     if (!combo)
         return false;
     if (id == kStartCombo && !m_startFilled) {
@@ -169,12 +170,12 @@ bool NormalGroupToolBar::OnCommand(int id, QAction* control, IToolbarCallback* c
 {
     if (id != kStartCombo && id != kEndCombo)
         return false;
-    QComboBox* combo = ComboOf(control);
+    QComboBox* combo = views::RibbonComboBox(control);
     if (!combo || IsChoosing(combo) || !m_startFilled || !m_endFilled)
         return true;
     HarmViewSettings& settings = m_view.Settings();
     if (id == kStartCombo) {
-        QComboBox* end = callback ? ComboOf(callback->FindControl(kEndCombo)) : nullptr;
+        QComboBox* end = callback ? views::RibbonComboBox(callback->FindControl(kEndCombo)) : nullptr;
         const int start = combo->currentIndex();
         if (!end || start < 0)
             return true;

@@ -1,7 +1,8 @@
 // The harmonic module on a QW750 device connected to the simulator: frames reach the user-interface thread
 // at most once a second and one at a time while another display of the device keeps every update, the
 // frequency combo box sets the instrument's IEC form frequency (and a failed set says so), closing a running
-// view asks first, and a destroyed view is no longer told of the device's events.
+// view asks first, a link that ends while running stops the view, and a destroyed view is no longer told of
+// the device's events.
 #include "app/device/Qw750Device.h"
 #include "app/device/tests/AnalyserBench.h"
 #include "app/device/tests/DisplayDouble.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include <condition_variable>
@@ -272,5 +274,34 @@ TEST(HarmonicModule, ADestroyedViewIsNoLongerToldOfTheDevicesEvents)
     const int after = counter.Count();
     EXPECT_TRUE(test::PumpUntil([&] { return counter.Count() >= after + 5; }, 10s))
         << "before " << after << " now " << counter.Count() << " state " << b.device.GetState();
+    b.device.Close(true);
+}
+
+TEST(HarmonicModule, ALinkEndedWhileRunningStopsTheViewAndItsFramesStayOut)
+{
+    Bench b;
+    ASSERT_TRUE(b.Connect());
+    View v(b.device);
+    v.Module().Start();
+    ASSERT_TRUE(v.Module().IsRunning());
+    ASSERT_TRUE(test::PumpUntil([&] { return v.Module().FramesTaken() >= 1; }, 10s));
+    // The device ends its link for every requester (as its own disconnect command does).
+    ASSERT_TRUE(b.device.Disconnect(L"ForceConnect"));
+    ASSERT_TRUE(test::PumpUntil([&] { return !v.Module().IsRunning(); }, 10s));
+    // The ribbon offers the start again, and nothing the device still sends reaches the view.
+    auto ribbon = test::LoadRibbon();
+    ASSERT_TRUE(ribbon);
+    test::Callbacks callbacks(*ribbon);
+    shell::CommandUpdate start;
+    start.id = 7001;
+    v.Module().OnToolbarUpdate(&start, &callbacks);
+    EXPECT_TRUE(start.enabled);
+    shell::CommandUpdate stop;
+    stop.id = 7002;
+    v.Module().OnToolbarUpdate(&stop, &callbacks);
+    EXPECT_FALSE(stop.enabled);
+    const int taken = v.Module().FramesTaken();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v.Module().FramesTaken(), taken);
     b.device.Close(true);
 }
