@@ -230,13 +230,9 @@ void CHistoInvokeView::UpdateRibbonControl(shell::CommandUpdate* update, QAction
 {
     if (!update)
         return;
+    if (views::UpdateStartStop(*update, IsRunning()))
+        return;
     switch (update->id) {
-    case kStart:
-        update->Enable(!IsRunning());
-        break;
-    case kStop:
-        update->Enable(IsRunning());
-        break;
     case kStartOrderList:
         updateOrderList(control, true);
         break;

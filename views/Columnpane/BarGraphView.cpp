@@ -346,13 +346,9 @@ void ColumnpaneImpl::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* ba
     if (!update)
         return;
     QAction* control = bars ? bars->FindControl(update->id) : nullptr;
+    if (views::UpdateStartStop(*update, IsRunning()))
+        return;
     switch (update->id) {
-    case kStart:
-        update->Enable(!IsRunning());
-        break;
-    case kStop:
-        update->Enable(IsRunning());
-        break;
     case kAutoHeight:
         update->SetCheck(m_autoHeight);
         break;

@@ -304,13 +304,9 @@ void CTrendInvokeView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* 
     if (!update)
         return;
     QAction* control = bars ? bars->FindControl(update->id) : nullptr;
+    if (views::UpdateStartStop(*update, IsRunning()))
+        return;
     switch (update->id) {
-    case kStart:
-        update->Enable(!IsRunning());
-        return;
-    case kStop:
-        update->Enable(IsRunning());
-        return;
     case kStorage:
         update->Enable(!IsRunning());
         update->SetCheck(m_storageRun.Wanted() ? 1 : 0);

@@ -310,6 +310,8 @@ void CHarmonicModlue::OnToolbarUpdate(shell::CommandUpdate* cmd, IToolbarCallbac
             callbacks->ShowGroup(kModeGroups[static_cast<std::size_t>(mode)], mode == settings.mode);
     QComboBox* combo = views::RibbonComboBox(control);
     const int standard = settings.standard == 1 ? 1 : 0;
+    if (views::UpdateStartStop(*cmd, IsRunning()))
+        return;
     switch (cmd->id) {
     case kStandardCombo:
         if (!combo || IsChoosing(combo))
@@ -336,12 +338,6 @@ void CHarmonicModlue::OnToolbarUpdate(shell::CommandUpdate* cmd, IToolbarCallbac
     case kFrequencyCombo:
         if (combo && !IsChoosing(combo) && combo->currentIndex() != settings.iecFrequency)
             combo->setCurrentIndex(settings.iecFrequency);
-        return;
-    case kStartButton:
-        cmd->Enable(!IsRunning());
-        return;
-    case kStopButton:
-        cmd->Enable(IsRunning());
         return;
     default:
         m_view.Graphs()->OnToolbarUpdate(cmd->id, control, callbacks);

@@ -125,13 +125,9 @@ void CVectorInvokeView::UpdateRibbonControl(shell::CommandUpdate* update, QActio
 {
     if (!update)
         return;
+    if (views::UpdateStartStop(*update, IsRunning()))
+        return;
     switch (update->id) {
-    case kStart:
-        update->Enable(!IsRunning());
-        break;
-    case kStop:
-        update->Enable(IsRunning());
-        break;
     case kNumericList: {
         QComboBox* list = views::RibbonComboBox(control);
         if (list && list->hasFocus())

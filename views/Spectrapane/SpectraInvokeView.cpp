@@ -339,13 +339,9 @@ void CSpectraInvokeView::UpdateRibbonControl(shell::CommandUpdate* update, QActi
         select(m_invoker.GetInt(static_cast<std::uint32_t>(setting)));
         return;
     }
+    if (views::UpdateStartStop(*update, IsRunning()))
+        return;
     switch (update->id) {
-    case kStart:
-        update->Enable(!IsRunning());
-        break;
-    case kStop:
-        update->Enable(IsRunning());
-        break;
     case kSingle:
     case kDual:
     case kQuad:

@@ -681,13 +681,9 @@ void CWaveformInvokeView::OnUpdate(shell::CommandUpdate* update, IToolbarCallbac
             list && !list->hasFocus() && list->currentIndex() != value)
             list->setCurrentIndex(value);
     };
+    if (views::UpdateStartStop(*update, IsRunning()))
+        return;
     switch (update->id) {
-    case kStart:
-        update->Enable(!IsRunning());
-        return;
-    case kStop:
-        update->Enable(IsRunning());
-        return;
     case kAutoAmplitude:
         update->SetCheck(m_layout.autoAmplitude ? 1 : 0);
         return;

@@ -1,5 +1,6 @@
 #include "views/host/PluginApp.h"
 
+#include "app/shell/sdk/CommandUpdate.h"
 #include "base/FileHelpers.h"
 #include "base/HtmlResourceText.h"
 #include "base/ProgramFolder.h"
@@ -151,6 +152,14 @@ QComboBox* RibbonComboBox(QAction* control)
 {
     compat::ui::RibbonControl* ribbon = compat::ui::RibbonControl::FromAction(control);
     return ribbon ? ribbon->ComboBox() : nullptr;
+}
+
+bool UpdateStartStop(shell::CommandUpdate& update, bool running)
+{
+    if (update.id != 7001 && update.id != 7002)
+        return false;
+    update.Enable((update.id == 7002) == running);
+    return true;
 }
 
 } // namespace views

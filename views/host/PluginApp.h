@@ -122,6 +122,9 @@ int FillColorGalleries(IToolbarInitParam* param, std::initializer_list<int> layo
 // The combo box of a ribbon control (the action IToolbarCallback::FindControl gives), or null for another
 // control or none.
 QComboBox* RibbonComboBox(QAction* control);
+// A live view's 开始 (7001) enabled while the view is stopped, its 停止 (7002) while it runs: whether update
+// was one of the two.
+bool UpdateStartStop(shell::CommandUpdate& update, bool running);
 
 QPixmap LoadRibbonPicture(const std::string& path);
 
