@@ -1,23 +1,64 @@
 #include "views/PMValuelist/MainView.h"
 
+#include "base/ProgramFolder.h"
 #include "views/PMValuelist/ListPane.h"
 #include "views/PMValuelist/SettingsPane.h"
 #include "views/PMValuelist/UiMessage.h"
 
+#include <QMetaObject>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <mutex>
+
 namespace pmview {
 
-CMainView::CMainView() : PaneSwitchView(kRequester, 0, "skin/misc/PM4144Numeric_Reserved.png") {}
+ViewWindow::ViewWindow(CMainView* view, QWidget* parent) : QWidget(parent), m_view(view)
+{
+    setObjectName(QStringLiteral("0xE900"));
+    setAutoFillBackground(true);
+}
+
+ViewWindow::~ViewWindow()
+{
+    // Before Qt deletes the panes: should the host delete the window before it releases the view,
+    // readings stop reaching the panes here.
+    m_view->OnWindowGoing();
+}
+
+void ViewWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_view->Draw(painter);
+}
+
+void ViewWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_view->OnSize(event->size().width(), event->size().height());
+}
+
+CMainView::CMainView() : m_poster(std::make_unique<QObject>())
+{
+    m_reserved.load(QString::fromStdString(
+        Utility::JoinPath(Utility::GetProgramFolder(), "skin/misc/PM4144Numeric_Reserved.png")));
+}
 
 CMainView::~CMainView()
 {
-    if (m_run.IsRunning() && m_stopAvailable && m_split && m_device) {
+    if (m_running && m_stopAvailable && m_split && m_device) {
         StopStoring();
         MarkStopped();
-        m_run.StopMeasure();
+        m_device->StopView(kRequester, 0);
+        m_device->Disconnect(kRequester);
     }
-    // No device event and no reading reaches a destroyed view: the device waits here for a reading in
-    // flight.
-    LeaveDevice();
+    Hide(); // no device event reaches a destroyed view
+    m_running = false;
+    if (m_device) // nor a reading: the device waits here for a delivery in flight
+        m_device->RemoveDisplay(static_cast<IAnalysis*>(this));
+    {
+        std::unique_lock wait(m_deliver); // a reading being handed on finishes first
+    }
     if (m_store)
         m_store->Stop(0);
     m_store.reset(); // waits for the writers: everything queued is written
@@ -40,8 +81,63 @@ SubViewManager* CMainView::SplitFrame() const
 
 void CMainView::OnWindowGoing()
 {
-    m_run.EndRun();
+    m_running = false;
+    std::unique_lock wait(m_deliver);
     m_numeric = nullptr;
+}
+
+void CMainView::Post(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(m_poster.get(), std::move(work), Qt::QueuedConnection);
+}
+
+bool CMainView::QueryInterface(int id, void** out)
+{
+    void* part = nullptr;
+    switch (id) {
+    case IID_DISPLAY:
+        part = static_cast<IQwDisplay*>(this);
+        break;
+    case IID_VIEW:
+    case IID_ANALYSIS:
+        part = static_cast<IAnalysis*>(this);
+        break;
+    case IID_TOOLBAR:
+        part = static_cast<IToolbar*>(this);
+        break;
+    case IID_DEV_CONTROLLER:
+        part = this;
+        break;
+    case IID_PM_VIEW:
+        part = static_cast<IPMView*>(this);
+        break;
+    default:
+        break;
+    }
+    if (out)
+        *out = part;
+    return part != nullptr;
+}
+
+void CMainView::Release()
+{
+    delete this;
+}
+
+QWidget* CMainView::Create(QWidget* parent)
+{
+    if (!m_window) {
+        m_window = new ViewWindow(this, parent);
+        if (parent)
+            m_window->setGeometry(parent->rect());
+        m_window->show();
+    }
+    return m_window;
+}
+
+QWidget* CMainView::GetHwnd()
+{
+    return m_window;
 }
 
 void CMainView::SetSource(void* source)
@@ -51,13 +147,15 @@ void CMainView::SetSource(void* source)
     try {
         m_device = static_cast<IDevice*>(source);
         m_controller = sdk::QueryAs<IPMDevController>(m_device, IID_DEV_CONTROLLER);
-        if (!m_run.Device()) {
-            // The end of a run the view makes itself: its store stops first, then the device's view.
-            m_run.SetStopViewOnEnd(false);
-            Follow(m_device, {{}, [this](bool wasRunning) {
-                                  if (wasRunning)
-                                      OnDeviceLost();
-                              }});
+        if (!m_subscribed) {
+            const DevEvent events[4] = {DevEvent::Connected, DevEvent::Disconnected, DevEvent::ReadingStopped,
+                                        DevEvent::Closed};
+            for (int i = 0; i < 4; ++i) {
+                const int event = static_cast<int>(events[i]);
+                m_subscriptions[i] =
+                    m_device->Subscribe(events[i], [this, event](void*) { OnDevEvent(event); });
+            }
+            m_subscribed = true;
         }
         m_model = ModelCodeOf(m_device->GetModel());
         if (!m_window || m_settings)
@@ -87,16 +185,31 @@ void CMainView::SetSource(void* source)
     }
 }
 
+void CMainView::OnDevEvent(int event)
+{
+    if ((event == static_cast<int>(DevEvent::Disconnected) ||
+         event == static_cast<int>(DevEvent::ReadingStopped)) &&
+        m_running)
+        Post([this] { OnDeviceLost(); });
+}
+
 void CMainView::OnDeviceLost()
 {
+    if (!m_running)
+        return;
     StopStoring();
     MarkStopped();
 }
 
 void CMainView::Hide()
 {
-    m_run.EndRun();
-    StopFollowing();
+    m_running = false;
+    if (m_device && m_subscribed) {
+        for (auto& id : m_subscriptions)
+            if (!id.empty())
+                m_device->Unsubscribe(id);
+        m_subscriptions = {};
+    }
 }
 
 void CMainView::ShowPane(int mode)
@@ -143,6 +256,14 @@ void CMainView::OnSize(int cx, int cy)
     }
 }
 
+void CMainView::Draw(QPainter& painter)
+{
+    if (m_started || m_reserved.isNull() || !m_window)
+        return;
+    painter.drawPixmap((m_window->width() - m_reserved.width()) / 2,
+                       (m_window->height() - m_reserved.height()) / 2, m_reserved);
+}
+
 void CMainView::MarkStopped()
 {
     if (m_split)
@@ -151,11 +272,11 @@ void CMainView::MarkStopped()
 
 void CMainView::StopStoring()
 {
-    m_run.EndRun();
+    m_running = false;
     if (m_store && !m_store->Stop(kStopWaitMs) && m_split)
         m_split->Numeric()->Progress()->MarkStillWriting();
     if (m_device && m_device->IsConnected())
-        m_run.StopView();
+        m_device->StopView(kRequester, 0);
 }
 
 void CMainView::OnCommand(int id, void*, IToolbarCallback*)
@@ -166,9 +287,11 @@ void CMainView::OnCommand(int id, void*, IToolbarCallback*)
             ShowPane(1);
         break;
     case 7002: {
-        if (!m_device || (m_run.IsRunning() && m_stopAvailable && m_split))
+        if (!m_device || (m_running && m_stopAvailable && m_split))
             return;
-        if (!m_run.Connect() || !m_run.StartView())
+        if (!m_device->Connect(kRequester))
+            return;
+        if (!m_device->StartView(kRequester, 0, true))
             return;
         if (m_paneMode != 2)
             ShowPane(2);
@@ -182,7 +305,7 @@ void CMainView::OnCommand(int id, void*, IToolbarCallback*)
             m_store->Start(m_settings->Settings());
             // Reports of the last run's writer that come in later are that run's, not this one's.
             m_split->Numeric()->Progress()->SetStoreRun(m_store->RunNumber());
-            m_run.SetRunning();
+            m_running = true;
         }
         m_started = true;
         if (m_window)
@@ -190,10 +313,10 @@ void CMainView::OnCommand(int id, void*, IToolbarCallback*)
         break;
     }
     case 7003:
-        if (m_run.IsRunning() && m_stopAvailable && m_split && m_device) {
+        if (m_running && m_stopAvailable && m_split && m_device) {
             StopStoring();
             MarkStopped();
-            m_run.StopView();
+            m_device->StopView(kRequester, 0);
         }
         break;
     default:
@@ -205,7 +328,7 @@ void CMainView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars)
 {
     if (!update || (bars && !bars->FindControl(update->id)))
         return;
-    const bool running = m_run.IsRunning();
+    const bool running = m_running;
     switch (update->id) {
     case 7001:
         update->Enable(!running);
@@ -225,14 +348,13 @@ void CMainView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars)
 
 void CMainView::OnMeasureData(const Utility::SmartPtr<qw40::MeasureData>& data)
 {
-    if (!data)
+    std::shared_lock hold(m_deliver);
+    if (!m_running || !data)
         return;
-    m_run.Handle([&] {
-        if (SubNurmicView* numeric = m_numeric.load())
-            numeric->OnMeasureData(data);
-        if (m_store)
-            m_store->Push(data);
-    });
+    if (SubNurmicView* numeric = m_numeric.load())
+        numeric->OnMeasureData(data);
+    if (m_store)
+        m_store->Push(data);
 }
 
 int CMainView::CanClose(int force, int)
@@ -241,7 +363,7 @@ int CMainView::CanClose(int force, int)
         return 0;
     if (!m_device)
         return 0;
-    if (m_run.IsRunning() && m_stopAvailable && m_split) {
+    if (m_running && m_stopAvailable && m_split) {
         const QString text = QString::fromStdWString(m_device->GetName()) + QStringLiteral(": [") +
                              QString::fromWCharArray(kRequester) + QStringLiteral("]") +
                              QStringLiteral(" 已开始;\n关闭窗口将停止,是否继续关闭当前视图窗口?");
@@ -251,7 +373,8 @@ int CMainView::CanClose(int force, int)
         StopStoring();
         MarkStopped();
     }
-    m_run.StopMeasure();
+    m_device->StopView(kRequester, 0);
+    m_device->Disconnect(kRequester);
     return 0;
 }
 
