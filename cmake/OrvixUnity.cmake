@@ -17,7 +17,7 @@ function(orvix_keep_sources_apart)
     OrvixShell:app/shell/DeviceTree.cpp
     farglass_ui:remote/app/ViewerWidget.cpp farglass_ui:remote/app/panel/ModifyDialog.cpp
     pmtabulon_ui:views/PMTabulon/TrendCfgList.cpp pmtabulon_ui:views/PMTabulon/TrendReport.cpp
-    tabulon_ui tabulon_qw75_ui
+    views_report tabulon_qw75_ui
     compat_office:compat/office/Charts.cpp compat_office:compat/office/Tables.cpp
     compat_bizchart:compat/ui/bizchart/ChartDrawing.cpp
     devprop_ui:devprop/analyser/CQWDevWnd.cpp devprop_ui:devprop/recorder/CproperWnd.cpp

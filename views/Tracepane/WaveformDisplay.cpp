@@ -1,5 +1,5 @@
 #include "views/Tracepane/WaveformDisplay.h"
-#include "views/Tracepane/core/WaveLabels.h"
+#include "views/kit/wave/WaveLabels.h"
 
 #include "chart/IChartform.h"
 #include "chart/IWaveRow.h"

@@ -7,7 +7,7 @@
 
 #include "chart/ChartTypes.h"
 #include "chart/ILabelManager.h"
-#include "views/Tracepane/core/SampleData.h"
+#include "views/kit/wave/SampleData.h"
 
 #include <array>
 #include <functional>

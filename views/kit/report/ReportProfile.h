@@ -1,7 +1,7 @@
 #pragma once
 
 // What a view plug-in built on the numeric report view's window sets for its own report. The window, its
-// panes, lists, trend model and exports are one code (tabulon_ui); each plug-in hands its record to the
+// panes, lists, trend model and exports are one code (views_report); each plug-in hands its record to the
 // view it creates, and everything the record does not name behaves as the numeric report view does. The
 // record holds no state beyond what its functions capture, so two plug-ins (or two views of one) loaded
 // in one process share nothing through it.

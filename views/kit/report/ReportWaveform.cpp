@@ -7,7 +7,7 @@
 #include "chart/IWaveRow.h"
 #include "chart/Plotsmith.h"
 #include "views/kit/report/Dialogs.h"
-#include "views/Tracepane/core/SampleData.h"
+#include "views/kit/wave/SampleData.h"
 
 #include <QMetaObject>
 #include <QWidget>

@@ -9,7 +9,7 @@
 
 #include "chart/ILabelManager.h"
 #include "views/kit/report/core/MultiFileReader.h"
-#include "views/Tracepane/core/WaveLabels.h"
+#include "views/kit/wave/WaveLabels.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "views/Tracepane/core/SampleData.h"
+#include "views/kit/wave/SampleData.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "views/Tracepane/core/WaveLabels.h"
+#include "views/kit/wave/WaveLabels.h"
 
 #include <cmath>
 #include <cwchar>

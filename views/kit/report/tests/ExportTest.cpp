@@ -38,7 +38,7 @@ namespace winmsg = compat::winmsg;
 
 namespace {
 
-const auto* const kQt = testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("TabulonExportTests"));
+const auto* const kQt = testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("ReportkitExportTests"));
 
 std::vector<std::string> RunLines(const std::string& command, int* status = nullptr)
 {

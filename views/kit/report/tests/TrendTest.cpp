@@ -42,7 +42,7 @@ namespace winmsg = compat::winmsg;
 
 namespace {
 
-const auto* const kQt = testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("TabulonTrendTests"));
+const auto* const kQt = testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("ReportkitTrendTests"));
 
 // The trend area: four panes stacked, as the view lays them out.
 struct Area {

@@ -48,7 +48,7 @@ namespace winmsg = compat::winmsg;
 
 namespace {
 
-const auto* const kQt = testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("TabulonViewTests"));
+const auto* const kQt = testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("ReportkitViewTests"));
 
 // Presses the local-import button of the import dialog whenever one is up, for the test's lifetime.
 class ImportClicker {

@@ -10,7 +10,7 @@
 #include "compat/ui/CCheckRecordItem.h"
 #include "compat/ui/CReportRows.h"
 #include "views/kit/report/core/tests/RecordingFixture.h"
-#include "views/Tracepane/core/SampleData.h"
+#include "views/kit/wave/SampleData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The waveform view's sample data: how the samples of a channel become points, two to each x.
-#include "views/Tracepane/core/SampleData.h"
+#include "views/kit/wave/SampleData.h"
 
 #include <gtest/gtest.h>
 
