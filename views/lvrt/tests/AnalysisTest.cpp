@@ -9,7 +9,7 @@
 #include "views/lvrt/analysis/MathTable.h"
 #include "views/lvrt/analysis/RawWaveCsv.h"
 #include "views/lvrt/analysis/SequenceCalculator.h"
-#include "views/lvrt/tests/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@
 namespace {
 
 using namespace lvrt;
-using lvrt::test::TempFolder;
+using support::TempFolder;
 namespace fs = std::filesystem;
 
 constexpr double kPi = std::numbers::pi;

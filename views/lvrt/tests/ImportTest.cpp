@@ -6,7 +6,7 @@
 #include "app/device/QwInfoLayout.h"
 #include "views/lvrt/analysis/Qw75FileSet.h"
 #include "views/lvrt/tests/RecordFiles.h"
-#include "views/lvrt/tests/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@ namespace {
 
 using lvrt::test::NameDevice;
 using lvrt::test::StampRecords;
-using lvrt::test::TempFolder;
 using lvrt::test::WriteAll;
+using support::TempFolder;
 using Reader = tabulon::ReaderRef<lvrt::QW75_multi_file_reader>;
 
 int Simulate(const std::string& folder, const std::string& name, int elements, int updates, int files)

@@ -12,7 +12,7 @@
 #include "views/lvrt/settings/SettingView.h"
 #include "views/lvrt/settings/SettingDlg.h"
 #include "views/lvrt/testviews/BaseMainTestView.h"
-#include "views/lvrt/tests/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include "base/ProgramFolder.h"
 #include "compat/ini/PrivateProfile.h"
@@ -93,7 +93,7 @@ bool WaitFor(const std::function<bool()>& done, int ms = 90000)
 
 void PreviewTheReport()
 {
-    lvrt::test::TempFolder data;
+    support::TempFolder data;
     ::setenv("ORVIX_DATA_DIR", data.File("").c_str(), 1);
     // The cover dialog keeps what it shows in the per-user store: here one of the test's own.
     ::setenv("XDG_CONFIG_HOME", data.File("config").c_str(), 1);
@@ -102,7 +102,7 @@ void PreviewTheReport()
     wm::HeadlessUser user;
     user.AnswerWith([](const wm::Question&) { return wm::IDOK; });
 
-    lvrt::test::TempFolder dir;
+    support::TempFolder dir{"lvrt"};
     const std::string csv = dir.File("dip.csv");
     ASSERT_EQ(std::system(("/usr/bin/python3 " LVRT_MAKE_RAWWAVE " " + csv +
                            " --seconds 2.6 --dip 1.0,0.5,20 --iq 10 --q-delay 30 --p-ramp 100")

@@ -7,7 +7,7 @@
 #include "compat/winmsg/qt/QtWindow.h"
 #include "tests/support/OffscreenQt.h"
 #include "views/lvrt/testviews/ReportView.h"
-#include "views/lvrt/tests/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include "base/ProgramFolder.h"
 
@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 // The data folders of this program lie in a folder of its own, set before anything reads them.
 struct DataRoot : testing::Environment {
-    lvrt::test::TempFolder dir;
+    support::TempFolder dir{"lvrt"};
     void SetUp() override
     {
         ::setenv("ORVIX_DATA_DIR", dir.File("").c_str(), 1);
@@ -359,7 +359,7 @@ TEST(LvrtReportDocument, TheViewDeletesOnlyWhatItMadeBesideTheRecordings)
 
 TEST(LvrtReportDocument, TheExportNamesItsCopyOnceAndSaysWhenItFails)
 {
-    lvrt::test::TempFolder out;
+    support::TempFolder out;
     Report rep;
     Progress progress;
     ASSERT_TRUE(rep.view.Generate(progress.window.hwnd(), Cover(), DipResult()));

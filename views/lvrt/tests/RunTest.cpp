@@ -2,7 +2,7 @@
 // (python3 + numpy, written apart from the C++): the marks within one 2 ms step, the means within 0.5 %.
 
 #include "views/lvrt/tests/RecordFiles.h"
-#include "views/lvrt/tests/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using lvrt::test::TempFolder;
+using support::TempFolder;
 
 struct Outcome {
     int status = -1;

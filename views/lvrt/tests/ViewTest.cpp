@@ -13,7 +13,7 @@
 #include "views/lvrt/settings/TestProgressView.h"
 #include "views/lvrt/testviews/BaseMainTestView.h"
 #include "views/lvrt/tests/RecordFiles.h"
-#include "views/lvrt/tests/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include "app/shell/sdk/IView.h"
 #include "base/ProgramFolder.h"
@@ -53,7 +53,7 @@ using wm::HeadlessUser;
 
 // The views' report options keep the cover in the per-user store: the tests use one of their own.
 struct UserStore : testing::Environment {
-    lvrt::test::TempFolder dir;
+    support::TempFolder dir{"lvrt"};
     void SetUp() override { ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1); }
 };
 const auto* const kStore = testing::AddGlobalTestEnvironment(new UserStore);
@@ -192,7 +192,7 @@ TEST(SagriderPlugin, TheExportChoosesTheViewAndTheRibbonHoldsEveryControl)
 
 // A load test view over a data folder of its own, offscreen, with the answers of a test's user.
 struct ViewFixture {
-    lvrt::test::TempFolder dir;
+    support::TempFolder dir{"lvrt"};
     HeadlessUser user;
     QWidget host;
     std::unique_ptr<lvrt::LoadTestView> view = std::make_unique<lvrt::LoadTestView>();

@@ -7,7 +7,7 @@
 #include "views/lvrt/testviews/BaseWaveView.h"
 #include "views/lvrt/testviews/CurveKinds.h"
 #include "views/lvrt/testviews/WaveDataAccess.h"
-#include "views/lvrt/tests/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include "chart/IChartform.h"
 #include "chart/IWaveRow.h"
@@ -34,7 +34,7 @@ double Signal(uint32_t k)
 
 // A load pane over one cache with twelve seconds of U1 and Udc, both from Signal.
 struct Fixture {
-    lvrt::test::TempFolder dir;
+    support::TempFolder dir{"lvrt"};
     lvrt::CWaveCacheFile cache;
     std::vector<WaveShowItem> curves;
     lvrt::WaveDataAccess access{cache, curves};
@@ -159,7 +159,7 @@ TEST(WavePane, EnvelopeBeyondFourSecondsAndRowsFollowTheirTraces)
 // Online, the DC voltage at 650 V fitted its row alone and put U1+ (400 V falling to 80 V) out of sight.
 TEST(WavePane, EveryShownTraceOfARowStaysInsideItsRange)
 {
-    lvrt::test::TempFolder dir;
+    support::TempFolder dir{"lvrt"};
     lvrt::CWaveCacheFile cache;
     const int first[] = {0};
     std::vector<WaveShowItem> curves = lvrt::BuildLoadCurves(1, first, 3);

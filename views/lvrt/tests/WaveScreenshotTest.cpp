@@ -15,7 +15,7 @@
 #include "views/lvrt/settings/TestProgressView.h"
 #include "views/lvrt/testviews/BaseMainTestView.h"
 #include "views/lvrt/testviews/WaveSplitPane.h"
-#include "views/lvrt/tests/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include "base/ProgramFolder.h"
 #include "chart/IChartform.h"
@@ -55,7 +55,7 @@ int CountColour(const QImage& image, COLORREF colour)
 void ShowParsedTest()
 {
     support::ScreenshotApp app("LvrtWaveScreenshotTests");
-    lvrt::test::TempFolder dir;
+    support::TempFolder dir{"lvrt"};
     const std::string csv = dir.File("dip.csv");
     ASSERT_EQ(std::system(("/usr/bin/python3 " LVRT_MAKE_RAWWAVE " " + csv +
                            " --seconds 2.6 --dip 1.0,0.5,20 --iq 10 --q-delay 30 --p-ramp 100")
@@ -148,7 +148,7 @@ void ExportTheParsedTest()
     compat::winmsg::QtMessageLayer layer;
     compat::winmsg::HeadlessUser user;
     user.AnswerWith([](const compat::winmsg::Question&) { return compat::winmsg::IDOK; });
-    lvrt::test::TempFolder dir;
+    support::TempFolder dir{"lvrt"};
     const std::string csv = dir.File("dip.csv");
     ASSERT_EQ(std::system(("/usr/bin/python3 " LVRT_MAKE_RAWWAVE " " + csv + " --seconds 2.6").c_str()), 0);
     std::filesystem::create_directories(Utility::GetConfigFolder());

@@ -10,7 +10,7 @@
 #include "views/kit/testview/CsvLineWriter.h"
 #include "views/kit/testview/WaveCacheFile.h"
 #include "views/kit/testview/WaveShowControlView.h"
-#include "views/lvrt/tests/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include "base/ProgramFolder.h"
 #include "base/Random15.h"
@@ -118,7 +118,7 @@ TEST(WaveStore, RandomColoursStayInsideTheTable)
 
 TEST(CsvLineWriter, WritesGbkLinesEndedByOneLineFeed)
 {
-    lvrt::test::TempFolder dir;
+    support::TempFolder dir{"lvrt"};
     auto writer = lvrt::CsvLineWriter::Create(dir.File("a.csv"));
     ASSERT_TRUE(writer);
     EXPECT_TRUE(writer->WriteLine(L"电压,1"));
@@ -145,7 +145,7 @@ TEST(WaveCache, SizeComesFromTheApplicationSettings)
 
 TEST(WaveCache, RegionsKeepTheirSamples)
 {
-    lvrt::test::TempFolder dir;
+    support::TempFolder dir{"lvrt"};
     lvrt::CWaveCacheFile cache;
     ASSERT_TRUE(cache.CreateWaveCache(dir.File("LVRTLOADWAVE.dat"), kSmallCache));
     EXPECT_EQ(cache.RegionCapacity(), kSmallCache / 7 / 8);
@@ -199,7 +199,7 @@ TEST(WaveCache, RegionsKeepTheirSamples)
 
 TEST(WaveCache, StatisticsOverAnInterval)
 {
-    lvrt::test::TempFolder dir;
+    support::TempFolder dir{"lvrt"};
     lvrt::CWaveCacheFile cache;
     ASSERT_TRUE(cache.CreateWaveCache(dir.File("c.dat"), kSmallCache));
     const WaveShowItem i1 = Curve(6, 0);
@@ -236,7 +236,7 @@ TEST(WaveCache, StatisticsOverAnInterval)
 
 TEST(WaveCache, FileOperationsRefuseWhatDoesNotFit)
 {
-    lvrt::test::TempFolder dir;
+    support::TempFolder dir{"lvrt"};
     // An existing empty file cannot be mapped.
     ASSERT_TRUE(bytes::File::Open(dir.File("empty.dat"), bytes::File::Access::create));
     lvrt::CWaveCacheFile empty;
@@ -270,7 +270,7 @@ TEST(WaveCache, FileOperationsRefuseWhatDoesNotFit)
 
 TEST(WaveCache, FailedCreationAsksAndLeavesTheCacheClosed)
 {
-    lvrt::test::TempFolder dir;
+    support::TempFolder dir{"lvrt"};
     HeadlessUser user;
     user.Answer(wm::IDOK);
     lvrt::CWaveCacheFile cache;
@@ -284,7 +284,7 @@ TEST(WaveCache, FailedCreationAsksAndLeavesTheCacheClosed)
 
 TEST(WaveCache, DestroyingTheCacheRemovesOnlyItsFile)
 {
-    lvrt::test::TempFolder dir;
+    support::TempFolder dir{"lvrt"};
     ASSERT_TRUE(bytes::WriteFileAtomically(dir.File("rec_1.csv"), bytes::Bytes()));
     {
         lvrt::CWaveCacheFile cache;
@@ -319,7 +319,7 @@ private:
 
 TEST(WaveCache, RawWaveExport)
 {
-    lvrt::test::TempFolder dir;
+    support::TempFolder dir{"lvrt"};
     HeadlessUser user;
     lvrt::CWaveCacheFile cache;
     // Not tested yet: told so, nothing asked.
@@ -407,7 +407,7 @@ TEST(WaveCache, TheWritingHalfOfTheExportEndsAsItsCaseSays)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        lvrt::test::TempFolder dir;
+        support::TempFolder dir{"lvrt"};
         HeadlessUser user;
         lvrt::CWaveCacheFile cache;
         ASSERT_TRUE(cache.CreateWaveCache(dir.File("c.dat"), kSmallCache));
