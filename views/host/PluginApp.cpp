@@ -32,7 +32,7 @@ PluginApp::PluginApp(const PluginSpec& spec, void* module) : m_spec(spec), m_mod
         if (picture.loadFromData(icon.data, static_cast<uint>(icon.size)))
             m_icon = QIcon(picture);
     }
-    if (!m_spec.layoutAtFirstCall && !m_spec.ribbon)
+    if (!m_spec.layoutAtFirstCall)
         LoadLayout();
     if (m_spec.pictureTime == PictureTime::AtLoad)
         MakePicture();
@@ -97,12 +97,12 @@ int PluginApp::FillToolbarInfo(ToolbarInfo* info)
 {
     if (!info)
         return 0;
-    if (!m_layoutRead && !m_spec.ribbon)
+    if (!m_layoutRead)
         LoadLayout();
     if (!m_picture || m_spec.pictureTime == PictureTime::EveryCall)
         MakePicture();
     info->image = m_picture->isNull() && !m_spec.pictureAsFile ? nullptr : &*m_picture;
-    info->ribbon = m_spec.ribbon ? m_spec.ribbon : m_layout.c_str();
+    info->ribbon = m_layout.c_str();
     if (m_spec.ribbonInit)
         info->init = m_spec.ribbonInit;
     return 1;

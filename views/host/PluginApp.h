@@ -5,7 +5,7 @@
 // toolbar callback's record. A plug-in declares its spec and application object in one App():
 //     views::PluginApp& App()
 //     {
-//         static auto* app = new views::PluginApp({.name = ..., .ribbon = kRibbon, ...,
+//         static auto* app = new views::PluginApp({.name = ..., .layoutId = ..., ...,
 //                                                  .toolbar = views::ToolbarOf<App>},
 //                                                 compat::CurrentModule());
 //         return *app;
@@ -53,10 +53,9 @@ struct PluginSpec {
     // The plug-in's own resource table (orvix_resource_table() in the plug-in), where its icon and layout
     // resources are; null: the table the module exports.
     const OrvixResourceTable* resources = nullptr;
-    unsigned layoutId = 0;           // ribbon layout: HTML resource of the plug-in (UTF-16 XML)
-    const wchar_t* ribbon = nullptr; // or the layout as static text of the plug-in, in place of the resource
-    bool layoutAtFirstCall = false;  // read at the first toolbar call instead of when the object is made
-    const char* picture = nullptr;   // ribbon picture, a PNG file below the program folder
+    unsigned layoutId = 0;          // ribbon layout: HTML resource of the plug-in (UTF-16 XML)
+    bool layoutAtFirstCall = false; // read at the first toolbar call instead of when the object is made
+    const char* picture = nullptr;  // ribbon picture, a PNG file below the program folder
     PictureTime pictureTime = PictureTime::AtLoad;
     // The picture as the file holds it (what it leaves transparent stays so), handed out even when the file
     // is missing (an empty picture), in place of the picture over opaque black.
@@ -93,8 +92,8 @@ public:
     int FillDesc(ViewPluginDesc* desc, const wchar_t* view, std::initializer_list<NamedView> views,
                  IView* (*otherwise)()) const;
     // The toolbar callback's work: 0 (nothing filled) for a null record; otherwise the picture (null when
-    // the file is missing, but with pictureAsFile), the layout text (the spec's ribbon text where it has one)
-    // and, when the spec has one, the ribbon init callback; 1.
+    // the file is missing, but with pictureAsFile), the layout text and, when the spec has one, the ribbon
+    // init callback; 1.
     int FillToolbarInfo(ToolbarInfo* info);
 
     const PluginSpec& Spec() const { return m_spec; }

@@ -594,14 +594,6 @@ TEST(PluginFrame, TheDescriptorAndTheToolbarRecordAsTheHostReadsThem)
     ASSERT_EQ(other.FillToolbarInfo(&second_info), 1);
     EXPECT_EQ(second_info.image, nullptr);
     EXPECT_EQ(second_info.init, &ProbeRibbonInit);
-
-    // A ribbon given as the plug-in's own text is handed out in place of the layout resource.
-    static const wchar_t kText[] = L"<Settings/>";
-    spec.ribbon = kText;
-    views::PluginApp texted(spec, compat::CurrentModule());
-    ToolbarInfo texted_info{};
-    ASSERT_EQ(texted.FillToolbarInfo(&texted_info), 1);
-    EXPECT_EQ(texted_info.ribbon, kText);
 }
 
 // The host's ribbon-initialisation object over a loaded ribbon: the view's tab is 4, and its layout ids
@@ -647,7 +639,7 @@ TEST(PluginFrame, TheColourGalleryInitFillsTheNamedGalleriesOfTheViewsOwnTabOnly
 // The toolbar callback a spec names reaches the application object its App() returns.
 views::PluginApp& ToolbarProbeApp()
 {
-    static views::PluginApp app({.ribbon = L"<Probe/>", .toolbar = views::ToolbarOf<ToolbarProbeApp>},
+    static views::PluginApp app({.layoutId = 2001, .toolbar = views::ToolbarOf<ToolbarProbeApp>},
                                 compat::CurrentModule());
     return app;
 }
@@ -657,7 +649,8 @@ TEST(PluginFrame, ToolbarOfHandsTheRecordToTheApplicationObject)
     EXPECT_EQ(ToolbarProbeApp().Spec().toolbar(nullptr), 0);
     ToolbarInfo info{};
     ASSERT_EQ(ToolbarProbeApp().Spec().toolbar(&info), 1);
-    EXPECT_STREQ(info.ribbon, L"<Probe/>");
+    ASSERT_NE(info.ribbon, nullptr);
+    EXPECT_NE(std::wstring(info.ribbon).find(L"Caption=\"探针视图\""), std::wstring::npos);
 }
 
 } // namespace
