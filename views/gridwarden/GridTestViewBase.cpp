@@ -5,6 +5,7 @@
 #include "app/shell/sdk/IToolbar.h"
 #include "base/catalogue/ElementGroups.h"
 #include "base/records/QwInfo.h"
+#include "views/kit/test/TestRun.h"
 
 #include <QLabel>
 #include <QResizeEvent>
@@ -15,13 +16,52 @@ namespace gridwarden {
 
 namespace wm = compat::winmsg;
 
-CTestViewBase::CTestViewBase() : m_dataBlock(QwDataExCapacities{129, 260, 100001, 4000, 257, 1025}, 0, 0) {}
+// The grid tests on the bench: the test's name and mode, the sources checked once connected; the frames
+// are judged as they come, so there is nothing to evaluate after the run.
+class CTestViewBase::RunStandard final : public testkit::ITestStandard {
+public:
+    explicit RunStandard(CTestViewBase& view) : m_view(view) {}
+    std::wstring Name() const override { return name; }
+    int Mode() const override { return mode; }
+    bool Check(IDevice&, std::wstring&) override
+    {
+        m_view.OnConnected();
+        return m_view.CheckSources();
+    }
+    bool Apply(IDevice&, std::wstring&) override { return true; }
+    testkit::Evaluation MakeEvaluation(testkit::FrameList) override { return {}; }
+
+    std::wstring name;
+    int mode = 0;
+
+private:
+    CTestViewBase& m_view;
+};
+
+CTestViewBase::CTestViewBase()
+    : m_dataBlock(QwDataExCapacities{129, 260, 100001, 4000, 257, 1025}, 0, 0),
+      m_standard(std::make_unique<RunStandard>(*this)), m_run(std::make_unique<testkit::TestRun>(*m_standard))
+{
+}
 
 CTestViewBase::~CTestViewBase()
 {
     // Before any member goes: the device calls its listeners under its own lock, so once this returns no
-    // callback runs or comes.
+    // callback runs or comes; the run's session takes its own off likewise.
     UnsubscribeDevice();
+    m_run.reset();
+}
+
+void CTestViewBase::UnsubscribeDevice()
+{
+    if (!m_listened)
+        return;
+    for (std::string& id : m_listeners)
+        if (!id.empty()) {
+            m_listened->Unsubscribe(id);
+            id.clear();
+        }
+    m_listened = nullptr;
 }
 
 int CTestViewBase::SetQwInfo(QwInfo* info)
@@ -51,25 +91,16 @@ void CTestViewBase::RefillElementGroups()
     m_dataBlock.SetCounts(static_cast<uint32_t>(count), static_cast<uint32_t>(m_groupCount));
 }
 
-void CTestViewBase::UnsubscribeDevice()
-{
-    if (!m_listened)
-        return;
-    for (std::string& id : m_listeners)
-        if (!id.empty()) {
-            m_listened->Unsubscribe(id);
-            id.clear();
-        }
-    m_listened = nullptr;
-}
-
 void CTestViewBase::SetDevice(IDevice* device)
 {
     if (!device)
         return;
-    // A replaced device keeps no listener of this view.
-    if (device != m_listened)
+    // A replaced device keeps no listener of this view, and a run on it goes.
+    if (device != m_listened) {
         UnsubscribeDevice();
+        if (m_run->Active())
+            m_run->Cancel();
+    }
     m_device = device;
     void* controller = nullptr;
     m_controller = device->QueryInterface(IID_DEV_CONTROLLER, &controller)
@@ -144,21 +175,23 @@ bool CTestViewBase::OnTestControlCommand(int id, const std::wstring& testName)
 {
     switch (id) {
     case 1100:
-        if (testState() == 0)
+        if (testState() == 0) {
             StartTest();
-        else if (testState() == 2)
+        } else if (testState() == 2) {
+            m_run->Resume();
             SetTestState(1);
+        }
         PublishState(testState());
         return true;
     case 1101:
+        m_run->Pause();
         SetTestState(2);
         PublishState(2);
         return true;
     case 1102:
         SetTestState(0);
         PublishState(0);
-        if (m_device)
-            m_device->StopView(testName, 0);
+        StopRun(testName);
         return true;
     default:
         return false;
@@ -195,10 +228,9 @@ int CTestViewBase::QueryCloseTest(int force, const std::wstring& testName)
         SetTestState(0);
         PublishState(0);
     }
-    if (m_device) {
-        m_device->StopView(testName, 0);
+    StopRun(testName);
+    if (m_device)
         m_device->Disconnect(testName);
-    }
     return 0;
 }
 
@@ -220,12 +252,25 @@ int CTestViewBase::QueryStop()
         return 0;
     SetTestState(0);
     PublishState(0);
+    if (m_run->Active())
+        m_run->Stop();
     return 1;
 }
 
 int CTestViewBase::QueryClose(int, int)
 {
     return -1;
+}
+
+void CTestViewBase::OnLinkLost()
+{
+    if (testState() == 0)
+        return;
+    // The link is gone: the run ends without a word to the device.
+    m_run->Cancel();
+    SetTestState(0);
+    PublishState(0);
+    OnDisconnected();
 }
 
 void CTestViewBase::OnDeviceEvent(int event)
@@ -237,9 +282,7 @@ void CTestViewBase::OnDeviceEvent(int event)
 wm::LRESULT CTestViewBase::OnMessage(wm::UINT message, wm::WPARAM wParam, wm::LPARAM lParam)
 {
     if (message == kDisconnected) {
-        SetTestState(0);
-        PublishState(0);
-        OnDisconnected();
+        OnLinkLost();
         return 0;
     }
     return OnViewMessage(message, wParam, lParam);
@@ -303,12 +346,36 @@ int CTestViewBase::OnData(const QW_DATA_HDR* header, const QW_DATA* samples, con
     return 0;
 }
 
-bool CTestViewBase::ConnectForTest(const std::wstring& testName)
+bool CTestViewBase::OpenRun(const std::wstring& testName, int mode, bool viewNeedsController)
 {
     if (!m_device)
         return false;
-    if (!m_device->Connect(testName))
-        return false;
+    m_standard->name = testName;
+    m_standard->mode = mode;
+    m_run->SetPolicy({.hostDisplay = true,
+                      .viewNeedsController = viewNeedsController,
+                      .readingStoppedFails = false,
+                      // The view judges a disconnection by its state when it comes: one while the test
+                      // starts (the device may renew its link at the test's connection) is not the test's.
+                      .disconnectionFails = false,
+                      .stopMode = 0,
+                      .evaluatesLive = true});
+    // A test that ended by itself keeps the device's view until stop or close: a new start ends that run.
+    if (m_run->Active())
+        m_run->Cancel();
+    return m_run->Start(*m_device, {});
+}
+
+void CTestViewBase::StopRun(const std::wstring& testName)
+{
+    if (m_run->Active())
+        m_run->Stop();
+    else if (m_device)
+        m_device->StopView(testName, 0);
+}
+
+void CTestViewBase::OnConnected()
+{
     m_installed.fill(0);
     if (m_controller)
         m_controller->GetElementInstalledList(m_installed.data(), static_cast<int>(m_installed.size()));
@@ -317,7 +384,6 @@ bool CTestViewBase::ConnectForTest(const std::wstring& testName)
         RefillElementGroups();
     }
     OnDeviceReady();
-    return true;
 }
 
 void CTestViewBase::SetUpdateRateForTest()

@@ -3,12 +3,14 @@
 // The base of every grid-code test view: the ride-through framework's test-view base, taking the QW760
 // family's device information and frames. It owns the test state the status panes observe (0 stopped,
 // 1 running, 2 paused), the frame intake into its own extended-data block, the start/pause/stop enable
-// states of the ribbon and the device's disconnection event.
+// states of the ribbon, and the test's run on the bench (testkit::TestRun): the run connects the device,
+// has the test check its sources, starts and stops the test's view, and pauses and resumes; the view hears
+// the device's disconnection itself, which stops the test and its run. The frames reach the view as the
+// device's display, which the host registered; the test judges them as they come (the run evaluates live).
 //
 // Threads: OnFrame/OnData run on the device's acquisition thread. They read the test state (atomic) and
 // fill the block and the kept frame under the view's lock, then post kFrameReady; everything else runs on
-// the user-interface thread. The device's event listeners are removed when the device is replaced and
-// before the view goes, so that no callback reaches a view being destroyed.
+// the user-interface thread. The run's session takes its device listeners off before the view goes.
 
 #include "views/kit/testview/TestViewBase.h"
 
@@ -21,6 +23,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,9 @@ class QString;
 class QwInfo;
 namespace device {
 class IDevController;
+}
+namespace testkit {
+class TestRun;
 }
 
 namespace gridwarden {
@@ -73,8 +79,9 @@ public:
     virtual void UpdateCommand(shell::CommandUpdate*, IToolbarCallback*) {}
     // Shows or hides the groups the view named with SetRibbonGroups (none: nothing).
     virtual void ShowRibbonGroups(IToolbarCallback* host, int show);
-    // Device event 8 (disconnected) while a test is not stopped posts kDisconnected; 10 is ignored. Called
-    // on the device's thread: it only posts.
+    // The view hears the device it is attached to: event 8 (disconnected) while a test is not stopped posts
+    // kDisconnected, which stops the test and ends its run; 10 is ignored. Called on the device's thread:
+    // it only posts.
     void OnDeviceEvent(int event) override;
     // After a device is attached and after every successful connection for a test.
     virtual void OnDeviceReady() {}
@@ -100,18 +107,29 @@ protected:
     int OnViewCreated() final { return CreatePanes(); }
     compat::winmsg::LRESULT OnMessage(compat::winmsg::UINT message, compat::winmsg::WPARAM wParam,
                                       compat::winmsg::LPARAM lParam) final;
-    // The derived view's own messages (the base handles kDisconnected first).
+    // The derived view's own messages.
     virtual compat::winmsg::LRESULT OnViewMessage(compat::winmsg::UINT, compat::winmsg::WPARAM,
                                                   compat::winmsg::LPARAM)
     {
         return 0;
     }
-    // A disconnection handled: the test stopped (the base has published {0, 0, 0}).
+    // The device's link lost while the test ran: the test stopped (the base has published {0, 0, 0}).
     virtual void OnDisconnected() {}
 
     void SetTestState(int state) { m_testState.store(state); }
     // The start from stopped (1100): false when it stopped early and the state stays 0.
     virtual bool StartTest() { return false; }
+    // Whether the test's sources exist, asked once the device is connected for the test and before its view
+    // starts (CheckTestSource tells the user which does not).
+    virtual bool CheckSources() { return true; }
+    // Starts the test's run on the device under the test's name: the device connected, its installed flags
+    // and element groups read again (OnDeviceReady), the sources checked, the view started in mode (only
+    // on a device with a controller where viewNeedsController). False when any of them refused: nothing
+    // started. The test sets its state once it is ready for the frames.
+    bool OpenRun(const std::wstring& testName, int mode, bool viewNeedsController = false);
+    // Ends the run as the test's stop does (the view stopped in mode 0, the device left connected); without
+    // a run the test's view is stopped all the same.
+    void StopRun(const std::wstring& testName);
     // The test-control commands every test handles alike: 1100 starts the test when stopped or resumes it
     // when paused, 1101 pauses, 1102 stops and tells the device that the test's view stops; each publishes
     // the new state. False for any other id.
@@ -126,8 +144,8 @@ protected:
     // Sets the caption of the test-control group 10101 to the test's when it differs.
     static void SetControlGroupCaption(IToolbarCallback* host, const QString& caption);
     // The close question of a test view: a forced close closes; a running or paused test asks
-    // "正在进行<name>, 是否关闭视图？" (No keeps the view: 2) and stops; the device then stops the test's
-    // view and drops the test's connection. 0: close.
+    // "正在进行<name>, 是否关闭视图？" (No keeps the view: 2) and stops; the test's view then stops and the
+    // test's connection is dropped. 0: close.
     int QueryCloseTest(int force, const std::wstring& testName);
     // The ribbon groups of the test (ShowRibbonGroups).
     void SetRibbonGroups(std::vector<int> groups) { m_ribbonGroups = std::move(groups); }
@@ -136,9 +154,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // Publishes {state, 0, 0}: only the device information's publication carries the real counts.
     void PublishState(int state) { PublishStatus(state, 0, 0); }
-    // Connects the device for a test under the test's name: false without a device or when the connection
-    // fails; otherwise reads the installed flags, refills the element groups and calls OnDeviceReady.
-    bool ConnectForTest(const std::wstring& testName);
     // The instrument's update rate for a test: 1000 ms.
     void SetUpdateRateForTest();
     void RefillElementGroups();
@@ -150,7 +165,13 @@ protected:
     std::array<std::uint8_t, 7> m_installed{};
 
 private:
+    class RunStandard;
     void UnsubscribeDevice();
+    // The link lost while the test ran: the test stops.
+    void OnLinkLost();
+    // Once the run connected the device: reads the installed flags, refills the element groups and calls
+    // OnDeviceReady.
+    void OnConnected();
 
     std::atomic<int> m_testState{0};
     LocalMutex m_lock;
@@ -161,6 +182,8 @@ private:
     QWidget* m_paneFrame = nullptr;
     IDevice* m_listened = nullptr;
     std::string m_listeners[2];
+    std::unique_ptr<RunStandard> m_standard;
+    std::unique_ptr<testkit::TestRun> m_run;
 };
 
 } // namespace gridwarden

@@ -99,14 +99,15 @@ void PowerAccuracyTestView::FillReport()
     m_report->SetMeans(m_prompt.minuteMeans);
 }
 
+bool PowerAccuracyTestView::CheckSources()
+{
+    const CProgressDlg* dialog = StatusDialog();
+    return CheckTestSource(dialog->groupSelected(), dialog->selection());
+}
+
 bool PowerAccuracyTestView::StartTest()
 {
-    if (!ConnectForTest(kTestName))
-        return false;
-    const CProgressDlg* dialog = StatusDialog();
-    if (!CheckTestSource(dialog->groupSelected(), dialog->selection()))
-        return false;
-    if (!m_device->StartView(kTestName, 0, true))
+    if (!OpenRun(kTestName, 0))
         return false;
     m_maxDeviations.clear();
     if (m_report)
@@ -201,10 +202,9 @@ void PowerAccuracyTestView::OnPromptUpdate(std::unique_ptr<PowerAccuracyPromptIn
     if (m_prompt.progress == 100 && testState() != 0) {
         SetTestState(0);
         PublishState(0);
-        if (m_device) {
-            m_device->StopView(kTestName, 0);
+        StopRun(kTestName);
+        if (m_device)
             m_device->Disconnect(kTestName);
-        }
     }
 }
 

@@ -43,6 +43,7 @@ private:
     // Made at the first 1104 and kept (a child of its cell) from then on.
     QWidget* MakeReport() override;
     void ExportReport() override;
+    bool CheckSources() override;
     bool StartTest() override;
     void OnFrameReady() override;
     void OnPromptUpdate(std::unique_ptr<PowerAccuracyPromptInfo> record);

@@ -78,11 +78,12 @@ private:
 
     void ExportReport() final { ExportReportCsv(*m_report, GetHwnd()); }
 
+    bool CheckSources() final { return SourcesPresent(m_settings.Get()); }
+
     bool StartTest() final
     {
-        if (!ConnectForTest(m_testName) || !SourcesPresent(m_settings.Get()))
-            return false;
-        if (m_controller && !m_device->StartView(m_testName, 0, true))
+        // Without a controller the test runs on the device's reading as it is.
+        if (!OpenRun(m_testName, 0, true))
             return false;
         if (m_report)
             ClearReportCells(*m_report);

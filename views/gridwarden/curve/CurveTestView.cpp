@@ -130,15 +130,17 @@ int CurveTestView::QueryClose(int force, int)
     return QueryCloseTest(force, kTestName);
 }
 
+bool CurveTestView::CheckSources()
+{
+    const CurveTestSettings& s = settings();
+    return CheckTestSource(s.sourceKind != 0, s.sourceIndex);
+}
+
 bool CurveTestView::StartTest()
 {
-    if (!ConnectForTest(kTestName))
+    if (!OpenRun(kTestName, 3))
         return false;
     const CurveTestSettings& s = settings();
-    if (!CheckTestSource(s.sourceKind != 0, s.sourceIndex))
-        return false;
-    if (m_device && !m_device->StartView(kTestName, 3, true))
-        return false;
     m_report->ClearRows();
     m_compare->ClearTestCurve();
     AutoLock guard(lock());

@@ -57,6 +57,7 @@ protected:
 
 private:
     // The start from stopped; false when it stopped early (the state stays 0).
+    bool CheckSources() override;
     bool StartTest() override;
     void OnFrameReady();
     // Reads P, Q, S and lambda of the source from the frame kept last; false when any is unusable.

@@ -221,6 +221,28 @@ TEST(GridwardenPlugin, APausedTestTakesNoFrameAndADisconnectionStopsIt)
     EXPECT_EQ(status->text(), QStringLiteral("测试未开始"));
 }
 
+// A test stopped and started again takes the instrument's frames again: the device renewing its link at the
+// test's new connection does not stop the new run.
+TEST(GridwardenPlugin, AStoppedTestStartedAgainTakesFramesAgain)
+{
+    ViewOnSim s;
+    ASSERT_TRUE(s.created);
+    ASSERT_NE(s.view, nullptr);
+    s.Command(1100);
+    ASSERT_EQ(s.view->testState(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return s.view->framesTaken() >= 2; }));
+    s.Command(1102);
+    ASSERT_EQ(s.view->testState(), 0);
+    s.Command(1100);
+    ASSERT_EQ(s.view->testState(), 1);
+    const int taken = s.view->framesTaken();
+    ASSERT_TRUE(PumpUntil([&] { return s.view->framesTaken() >= taken + 3; }))
+        << "frames delivered " << s.counter.frames.load() << ", taken " << s.view->framesTaken() << ", state "
+        << s.view->testState();
+    EXPECT_EQ(s.view->testState(), 1);
+    s.Command(1102);
+}
+
 // A ribbon that records what a test view does to it: the groups shown or hidden, and the test-control
 // group with its caption label.
 class RecordingRibbon final : public IToolbarCallback {

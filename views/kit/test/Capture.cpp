@@ -38,6 +38,14 @@ void Capture::Stop()
     m_notifyPending = false;
 }
 
+void Capture::Resume()
+{
+    std::scoped_lock guard(m_lock);
+    m_notifyPending = false;
+    ++m_run;
+    m_running = true;
+}
+
 bool Capture::Running() const
 {
     std::scoped_lock guard(m_lock);

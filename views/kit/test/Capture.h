@@ -45,6 +45,8 @@ public:
     // Forgets the previous run's frames (stopped).
     void Clear();
     void Stop();
+    // Records again after a Stop, keeping what was recorded (a paused run going on).
+    void Resume();
     bool Running() const;
 
     // The frames recorded and not yet taken, in the order they came.

@@ -20,8 +20,8 @@ struct DeviceSession::Listener {
     Lost lost;
 };
 
-DeviceSession::DeviceSession(IDevice& device, std::wstring view, int mode, IBase& display)
-    : m_device(device), m_view(std::move(view)), m_mode(mode), m_display(display),
+DeviceSession::DeviceSession(IDevice& device, std::wstring view, int mode, const Options& options)
+    : m_device(device), m_view(std::move(view)), m_mode(mode), m_options(options),
       m_listener(std::make_shared<Listener>())
 {
 }
@@ -29,27 +29,43 @@ DeviceSession::DeviceSession(IDevice& device, std::wstring view, int mode, IBase
 std::unique_ptr<DeviceSession> DeviceSession::Open(IDevice& device, const std::wstring& view, int mode,
                                                    IBase& display, Lost lost)
 {
-    if (!device.Connect(view) || !device.StartView(view, mode, true))
+    Options options;
+    options.display = &display;
+    return Open(device, view, mode, options, std::move(lost));
+}
+
+std::unique_ptr<DeviceSession> DeviceSession::Open(IDevice& device, const std::wstring& view, int mode,
+                                                   const Options& options, Lost lost)
+{
+    if (!device.Connect(view) || (options.check && !options.check()))
         return nullptr;
-    std::unique_ptr<DeviceSession> session(new DeviceSession(device, view, mode, display));
+    void* controller = nullptr;
+    const bool startsView =
+        !options.viewNeedsController || device.QueryInterface(IID_DEV_CONTROLLER, &controller);
+    if (startsView && !device.StartView(view, mode, true))
+        return nullptr;
+    std::unique_ptr<DeviceSession> session(new DeviceSession(device, view, mode, options));
     session->m_listener->lost = std::move(lost);
     const std::wstring name = device.GetName();
     std::weak_ptr<Listener> weak = session->m_listener;
-    session->m_subscriptions[0] = device.Subscribe(DevEvent::Disconnected, [weak, name](void*) {
-        if (auto listener = weak.lock())
-            listener->Call(L"设备【" + name + L"】连接已断开!");
-    });
-    session->m_subscriptions[1] = device.Subscribe(DevEvent::ReadingStopped, [weak, name](void*) {
-        if (auto listener = weak.lock())
-            listener->Call(L"设备【" + name + L"】已停止读取数据!");
-    });
-    device.AddDisplay(&display);
+    if (options.disconnectionEnds)
+        session->m_subscriptions[0] = device.Subscribe(DevEvent::Disconnected, [weak, name](void*) {
+            if (auto listener = weak.lock())
+                listener->Call(L"设备【" + name + L"】连接已断开!");
+        });
+    if (options.readingStoppedEnds)
+        session->m_subscriptions[1] = device.Subscribe(DevEvent::ReadingStopped, [weak, name](void*) {
+            if (auto listener = weak.lock())
+                listener->Call(L"设备【" + name + L"】已停止读取数据!");
+        });
+    if (options.display)
+        device.AddDisplay(options.display);
     return session;
 }
 
 DeviceSession::~DeviceSession()
 {
-    m_device.StopView(m_view, m_mode);
+    m_device.StopView(m_view, m_options.closeMode < 0 ? m_mode : m_options.closeMode);
     {
         std::scoped_lock guard(m_listener->lock);
         m_listener->lost = nullptr;
@@ -57,7 +73,8 @@ DeviceSession::~DeviceSession()
     for (std::string& id : m_subscriptions)
         if (!id.empty())
             m_device.Unsubscribe(id);
-    m_device.RemoveDisplay(&m_display);
+    if (m_options.display)
+        m_device.RemoveDisplay(m_options.display);
 }
 
 } // namespace testkit

@@ -24,10 +24,36 @@ public:
     // stops while the session is open.
     using Lost = std::function<void(const std::wstring& text)>;
 
-    // nullptr when the device cannot connect or refuses the view in this mode; the device has told the user
-    // why. display is the caller's and outlives the session.
+    // How a test holds its device beyond the defaults.
+    struct Options {
+        // The display the session adds to the device; null when the test's own display, which the host
+        // already registered (with the frame sizes the host fits to it), hands the frames on itself: a
+        // second display would have every frame arrive twice.
+        IBase* display = nullptr;
+        // Asked once connected, before the view starts: false leaves the view unstarted and opens no
+        // session (the device stays connected, as after a refused view).
+        std::function<bool()> check;
+        // The view is started only on a device with a controller (IID_DEV_CONTROLLER); without one the
+        // session opens on the connection alone.
+        bool viewNeedsController = false;
+        // Whether the end of the device's reading ends the session's test (lost); a test that goes on
+        // through a pause of the reading hears only the disconnection.
+        bool readingStoppedEnds = true;
+        // Whether the device's disconnection ends the session's test (lost); false where the test hears
+        // its device itself and judges the event by its own state when it comes.
+        bool disconnectionEnds = true;
+        // The mode the close stops the view in, where the test's own stop names another than the one it
+        // started in; -1: the mode it started in. The close never disconnects: that is the test's close.
+        int closeMode = -1;
+    };
+
+    // nullptr when the device cannot connect, the check refuses or the device refuses the view in this
+    // mode; the device (or the check) has told the user why. display is the caller's and outlives the
+    // session.
     static std::unique_ptr<DeviceSession> Open(IDevice& device, const std::wstring& view, int mode,
                                                IBase& display, Lost lost);
+    static std::unique_ptr<DeviceSession> Open(IDevice& device, const std::wstring& view, int mode,
+                                               const Options& options, Lost lost);
     ~DeviceSession();
     DeviceSession(const DeviceSession&) = delete;
     DeviceSession& operator=(const DeviceSession&) = delete;
@@ -36,12 +62,12 @@ public:
 
 private:
     struct Listener;
-    DeviceSession(IDevice& device, std::wstring view, int mode, IBase& display);
+    DeviceSession(IDevice& device, std::wstring view, int mode, const Options& options);
 
     IDevice& m_device;
     const std::wstring m_view;
     const int m_mode;
-    IBase& m_display;
+    const Options m_options;
     std::shared_ptr<Listener> m_listener;
     std::string m_subscriptions[2];
 };

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QString>
 
+#include <algorithm>
 #include <exception>
 
 namespace testkit {
@@ -36,21 +37,21 @@ TestRun::~TestRun()
 
 bool TestRun::Active() const
 {
-    return m_state == TestState::leadIn || m_state == TestState::running || m_state == TestState::stopping ||
-           m_state == TestState::evaluating;
+    return m_state == TestState::leadIn || m_state == TestState::running || m_state == TestState::paused ||
+           m_state == TestState::stopping || m_state == TestState::evaluating;
 }
 
 qint64 TestRun::ElapsedMs() const
 {
     if (m_state == TestState::running)
-        return m_clock.elapsed();
+        return m_elapsedBefore + m_clock.elapsed();
     return m_elapsedAtEnd;
 }
 
 void TestRun::SetState(TestState state)
 {
     if (m_state == TestState::running && state != TestState::running) {
-        m_elapsedAtEnd = m_clock.elapsed();
+        m_elapsedAtEnd = m_elapsedBefore + m_clock.elapsed();
         m_tick.stop();
     }
     m_state = state;
@@ -66,6 +67,7 @@ bool TestRun::Begin(Timing timing)
     m_failure.clear();
     m_result.reset();
     m_elapsedAtEnd = 0;
+    m_elapsedBefore = 0;
     // A run stopped in its lead-in evaluates nothing, not the frames of the run before.
     m_capture.Clear();
     return true;
@@ -75,11 +77,19 @@ bool TestRun::Start(IDevice& device, Timing timing)
 {
     if (!Begin(timing))
         return false;
+    DeviceSession::Options options;
+    options.display = m_policy.hostDisplay ? nullptr : &m_capture;
+    options.viewNeedsController = m_policy.viewNeedsController;
+    options.readingStoppedEnds = m_policy.readingStoppedFails;
+    options.disconnectionEnds = m_policy.disconnectionFails;
+    options.closeMode = m_policy.stopMode;
+    std::wstring refusal;
+    options.check = [this, &device, &refusal] { return m_standard.Check(device, refusal); };
     // The device's thread: only post. The session cuts the callback off before the run goes, and a post
     // still queued goes with the run. A post that arrives once its session is closed is dropped: the
     // session's own stop of the view ends the device's reading, and that is no loss of the run.
     const unsigned session = ++m_sessions;
-    m_session = DeviceSession::Open(device, m_standard.Name(), m_standard.Mode(), m_capture,
+    m_session = DeviceSession::Open(device, m_standard.Name(), m_standard.Mode(), options,
                                     [this, session](const std::wstring& text) {
                                         QMetaObject::invokeMethod(
                                             this,
@@ -89,8 +99,13 @@ bool TestRun::Start(IDevice& device, Timing timing)
                                             },
                                             Qt::QueuedConnection);
                                     });
-    if (!m_session)
+    if (!m_session) {
+        if (!refusal.empty()) {
+            m_failure = refusal;
+            SetState(TestState::failed);
+        }
         return false;
+    }
     std::wstring error;
     if (!m_standard.Apply(device, error)) {
         m_session.reset();
@@ -150,12 +165,44 @@ void TestRun::EndCapture()
     m_session.reset();
 }
 
+void TestRun::Pause()
+{
+    if (m_state != TestState::running)
+        return;
+    // The frames recorded so far stay; none is recorded until Resume.
+    m_capture.Stop();
+    m_durationLeft = m_duration.isActive() ? std::max<qint64>(m_duration.remainingTime(), 0) : 0;
+    m_duration.stop();
+    m_dataWatch.stop();
+    SetState(TestState::paused);
+}
+
+void TestRun::Resume()
+{
+    if (m_state != TestState::paused)
+        return;
+    m_capture.Resume();
+    m_elapsedBefore = m_elapsedAtEnd;
+    m_clock.start();
+    SetState(TestState::running);
+    m_tick.start();
+    if (m_timing.duration.count() > 0)
+        m_duration.start(std::chrono::milliseconds(m_durationLeft));
+    if (m_timing.dataTimeout.count() > 0)
+        m_dataWatch.start(m_timing.dataTimeout);
+}
+
 void TestRun::Stop()
 {
-    if (m_state != TestState::leadIn && m_state != TestState::running)
+    if (m_state != TestState::leadIn && m_state != TestState::running && m_state != TestState::paused)
         return;
     SetState(TestState::stopping);
     EndCapture();
+    if (m_policy.evaluatesLive) {
+        m_result = m_standard.LiveResult();
+        SetState(TestState::done);
+        return;
+    }
     if (!m_timing.fetchAfterStop)
         Evaluate();
 }

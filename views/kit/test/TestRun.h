@@ -3,6 +3,7 @@
 // One run of a compliance test as one state machine:
 //
 //   idle -> leadIn -> running -> stopping -> evaluating -> done
+//                     running <-> paused   stopping -> done   (a standard that evaluates live)
 //
 // Start opens the device session and applies the standard's settings; the lead-in lets the analyser
 // settle (its frames are not recorded); running records every frame until Stop or the test's duration;
@@ -20,7 +21,9 @@
 //
 // Every change of state is the signal stateChanged, emitted on the window thread after the state has
 // changed, so windows and tests wait for it. The elapsed-time clock counts from the start of running and
-// ticks elapsedChanged once a second while running.
+// ticks elapsedChanged once a second while running. Paused, the run records no frame and its clocks (the
+// elapsed time, the duration, the data time-out) stand still; Resume goes on where the run stopped, with
+// the frames recorded before the pause kept.
 //
 // Threads: the window thread only; the evaluation alone runs on a worker, the suite's progress runner
 // without a dialog: its cancel flag is the evaluation's, its end comes back to the window thread, and an
@@ -47,7 +50,7 @@ class ProgressRun;
 
 namespace testkit {
 
-enum class TestState { idle, leadIn, running, stopping, evaluating, done, failed, cancelled };
+enum class TestState { idle, leadIn, running, stopping, evaluating, done, failed, cancelled, paused };
 
 class TestRun final : public QObject {
     Q_OBJECT
@@ -63,6 +66,25 @@ public:
         bool fetchAfterStop = false;
     };
 
+    // How the run holds its device, where a test differs from the defaults. Set while no run is active.
+    struct Policy {
+        // The frames come through the test's own display, which the host registered on the device and which
+        // hands each to capture().OnFrame; the session adds no display of its own.
+        bool hostDisplay = false;
+        // The test's view is started only on a device with a controller.
+        bool viewNeedsController = false;
+        // The device's reading stopping fails the run; where false only a lost link does.
+        bool readingStoppedFails = true;
+        // The device's disconnection fails the run; where false the test hears its device itself and ends
+        // the run (Fail, Cancel or Stop) when it judges the link lost.
+        bool disconnectionFails = true;
+        // The mode the end of the run stops the test's view in; -1: the standard's mode.
+        int stopMode = -1;
+        // The standard judges the frames as they come, on the window thread: the stop ends the run done
+        // at once with LiveResult, and no evaluation runs after it.
+        bool evaluatesLive = false;
+    };
+
     static constexpr const wchar_t* kNoDataText = L"设备在规定时间内没有送来数据，测试已停止!";
     static constexpr const wchar_t* kNoResultText = L"测试数据评估失败!";
 
@@ -70,8 +92,8 @@ public:
     // Cancels what runs and waits for the evaluation's worker, which ends at its cancel flag.
     ~TestRun() override;
 
-    // From idle or an ended run: false (the state unchanged, or failed when the analyser refused the
-    // settings) when the device cannot start the test; the device has told the user.
+    // From idle or an ended run: false (the state unchanged, or failed when the standard's check or the
+    // analyser refused with a text) when the device cannot start the test; the device has told the user.
     bool Start(IDevice& device, Timing timing);
     // From idle or an ended run, for a test whose analyser records on its own storage: the lead-in and
     // running without a device session or a capture (Recorded stays empty). False while a run is active.
@@ -81,8 +103,12 @@ public:
     bool StartEvaluation();
     // In stopping, held by fetchAfterStop: the recording is fetched, the evaluation runs.
     void Fetched();
-    // Running or in the lead-in: stops recording and evaluates what was recorded.
+    void SetPolicy(Policy policy) { m_policy = policy; }
+    // Running, paused or in the lead-in: stops recording and evaluates what was recorded.
     void Stop();
+    // Running: paused. Paused: running again. Otherwise nothing.
+    void Pause();
+    void Resume();
     void Cancel();
     // Ends a run that has not reached done with this text.
     void Fail(const std::wstring& text);
@@ -118,11 +144,16 @@ private:
     std::unique_ptr<DeviceSession> m_session;
     TestState m_state = TestState::idle;
     Timing m_timing;
+    Policy m_policy;
     std::wstring m_failure;
     std::shared_ptr<const TestResult> m_result;
     QTimer m_leadIn, m_duration, m_dataWatch, m_tick;
     QElapsedTimer m_clock;
     qint64 m_elapsedAtEnd = 0;
+    // The running time before the last resume.
+    qint64 m_elapsedBefore = 0;
+    // What was left of the duration when the run paused.
+    qint64 m_durationLeft = 0;
     std::unique_ptr<views::ProgressRun> m_worker;
     unsigned m_evaluation = 0;
     unsigned m_sessions = 0; // the sessions opened, to tell a late loss of an earlier one

@@ -71,11 +71,17 @@ public:
     // The name the test registers under on the device and the analyser mode it runs in.
     virtual std::wstring Name() const = 0;
     virtual int Mode() const = 0;
+    // Window thread, on a connected device before its view starts: whether the test can run on it (its
+    // source exists). False stops the start with the view not started; with a text the run fails with
+    // it, without one the standard has told the user itself and the run stays as it was.
+    virtual bool Check(IDevice&, std::wstring&) { return true; }
     // Window thread, on a connected device whose view runs, before the lead-in: applies the settings
     // record to the analyser. False with the text to show the user when the analyser refused.
     virtual bool Apply(IDevice& device, std::wstring& error) = 0;
     // Window thread, once the run has stopped: the evaluation of these frames.
     virtual Evaluation MakeEvaluation(FrameList frames) = 0;
+    // Window thread, once a run that evaluates live has stopped: its result so far (may be null).
+    virtual std::shared_ptr<const TestResult> LiveResult() { return nullptr; }
 };
 
 // The panes that show a run: fed on the window thread only.

@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -62,6 +64,14 @@ void Drain()
 class RecordingDevice final : public sdktest::StubDevice {
 public:
     std::wstring GetName() override { return L"stub"; }
+    bool QueryInterface(int id, void** out) override
+    {
+        if (id != IID_DEV_CONTROLLER || !controller)
+            return sdktest::StubDevice::QueryInterface(id, out);
+        if (out)
+            *out = this;
+        return true;
+    }
     bool Connect(const std::wstring& requester) override
     {
         Log("connect " + Narrow(requester));
@@ -71,6 +81,11 @@ public:
     {
         Log("start " + Narrow(view) + " " + std::to_string(mode) + (reading ? " reading" : ""));
         return starts;
+    }
+    bool Disconnect(const std::wstring& requester) override
+    {
+        Log("disconnect " + Narrow(requester));
+        return true;
     }
     bool StopView(const std::wstring& view, int mode) override
     {
@@ -132,7 +147,7 @@ public:
         return calls;
     }
 
-    bool connects = true, starts = true, readingEndsWithView = false;
+    bool connects = true, starts = true, readingEndsWithView = false, controller = false;
 
 private:
     static std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
@@ -152,7 +167,7 @@ private:
 class FakeStandard final : public testkit::ITestStandard {
 public:
     std::wstring Name() const override { return L"bench"; }
-    int Mode() const override { return 0; }
+    int Mode() const override { return mode; }
     bool Apply(IDevice&, std::wstring& error) override
     {
         ++applied;
@@ -160,8 +175,17 @@ public:
             error = L"refused";
         return !refuse;
     }
+    bool Check(IDevice& device, std::wstring& error) override
+    {
+        if (auto* recording = dynamic_cast<RecordingDevice*>(&device))
+            callsAtCheck = recording->Calls();
+        error = checkText;
+        return checks;
+    }
+    std::shared_ptr<const testkit::TestResult> LiveResult() override { return live; }
     testkit::Evaluation MakeEvaluation(FrameList frames) override
     {
+        ++evaluations;
         if (evaluation)
             return evaluation;
         return [frames](const std::atomic<bool>&) {
@@ -171,8 +195,13 @@ public:
         };
     }
 
-    int applied = 0;
+    int mode = 0;
+    int applied = 0, evaluations = 0;
+    std::shared_ptr<const testkit::TestResult> live;
     bool refuse = false;
+    bool checks = true;
+    std::wstring checkText;
+    std::vector<std::string> callsAtCheck;
     testkit::Evaluation evaluation;
 };
 
@@ -543,6 +572,196 @@ TEST(TestRun, ARefusedEvaluationFailsWithItsOwnText)
     ASSERT_TRUE(run.StartEvaluation());
     ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::failed; }));
     EXPECT_EQ(run.FailureText(), L"加载文件失败,文件异常!");
+}
+
+// A paused run records nothing and its clocks stand: the duration does not end it while paused, the
+// elapsed time does not move, and Resume goes on with the frames recorded before; Stop ends it paused.
+TEST(TestRun, APausedRunRecordsNothingAndItsClocksStandUntilItResumes)
+{
+    RecordingDevice device;
+    FakeStandard standard;
+    TestRun run(standard);
+    StateLog log(run);
+    ASSERT_TRUE(run.Start(device, {0ms, 400ms, 600ms}));
+    device.Feed(2);
+    run.Pause();
+    ASSERT_EQ(run.State(), TestState::paused);
+    EXPECT_TRUE(run.Active());
+    const qint64 atPause = run.ElapsedMs();
+    device.Feed(3);
+    // Longer than both the duration and the data time-out: neither ends a paused run.
+    EXPECT_FALSE(PumpUntil([&] { return run.State() != TestState::paused; }, 700ms));
+    EXPECT_EQ(run.ElapsedMs(), atPause);
+    EXPECT_EQ(run.Recorded().size(), 2u);
+    QElapsedTimer sinceResume;
+    sinceResume.start();
+    run.Resume();
+    ASSERT_EQ(run.State(), TestState::running);
+    device.Feed(1);
+    ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::done; }));
+    const qint64 resumed = sinceResume.elapsed();
+    EXPECT_EQ(log.states, (std::vector<TestState>{TestState::leadIn, TestState::running, TestState::paused,
+                                                  TestState::running, TestState::stopping,
+                                                  TestState::evaluating, TestState::done}));
+    EXPECT_EQ(run.Result()->verdicts.at(0).text, L"3");
+    // The duration and the elapsed time count running time only.
+    EXPECT_GE(run.ElapsedMs(), 400);
+    EXPECT_LE(run.ElapsedMs(), atPause + resumed);
+
+    ASSERT_TRUE(run.Start(device, {}));
+    device.Feed(1);
+    run.Pause();
+    run.Pause(); // already paused: nothing
+    run.Stop();
+    ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::done; }));
+    EXPECT_EQ(run.Result()->verdicts.at(0).text, L"1");
+}
+
+// A test whose own display the host registered: the session adds none, and the frames the display hands
+// on are recorded once each.
+TEST(TestRun, OnTheHostsDisplayTheSessionRegistersNoneAndEachFrameIsRecordedOnce)
+{
+    RecordingDevice device;
+    FakeStandard standard;
+    TestRun run(standard);
+    run.SetPolicy({.hostDisplay = true});
+    ASSERT_TRUE(run.Start(device, {}));
+    device.Feed(2); // no display of the run's on the device
+    for (int i = 0; i < 3; ++i)
+        run.capture().OnFrame(MakeFrame());
+    run.Stop();
+    ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::done; }));
+    EXPECT_EQ(run.Result()->verdicts.at(0).text, L"3");
+    for (const std::string& call : device.Calls())
+        EXPECT_TRUE(call != "add" && call != "remove") << call;
+}
+
+// The standard's check comes between the connection and the view's start: refused, the view is not
+// started and nothing is applied (failed only when the check gave a text); the view needs a controller
+// where the policy says so.
+TEST(TestRun, TheStandardsCheckAndTheControllerRuleComeBeforeTheViewStarts)
+{
+    struct Case {
+        bool checks;
+        std::wstring text;
+        bool needsController, controller;
+        bool started;
+        TestState state;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases = {
+        {false, L"", false, true, false, TestState::idle, {"connect bench"}},
+        {false, L"no source", false, true, false, TestState::failed, {"connect bench"}},
+        {true, L"", false, false, true, TestState::running, {"connect bench", "start bench 0 reading"}},
+        {true, L"", true, true, true, TestState::running, {"connect bench", "start bench 0 reading"}},
+        {true, L"", true, false, true, TestState::running, {"connect bench", "subscribe e8"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.calls.back() + (c.needsController ? " needs a controller" : ""));
+        RecordingDevice device;
+        device.controller = c.controller;
+        FakeStandard standard;
+        standard.checks = c.checks;
+        standard.checkText = c.text;
+        TestRun run(standard);
+        run.SetPolicy({.viewNeedsController = c.needsController});
+        EXPECT_EQ(run.Start(device, {}), c.started);
+        EXPECT_EQ(run.State(), c.state);
+        EXPECT_EQ(standard.callsAtCheck, std::vector<std::string>{"connect bench"});
+        EXPECT_EQ(standard.applied, c.started ? 1 : 0);
+        const std::vector<std::string> calls = device.Calls();
+        ASSERT_GE(calls.size(), c.calls.size());
+        EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<long>(c.calls.size())),
+                  c.calls);
+        EXPECT_EQ(run.FailureText(), c.text);
+    }
+}
+
+// A run whose policy lets the reading stop goes on through the device's "reading stopped" and fails
+// only at a lost link; the default fails at either.
+TEST(TestRun, AReadingStoppedFailsTheRunUnlessItsPolicySaysOtherwise)
+{
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "fails" : "goes on");
+        RecordingDevice device;
+        FakeStandard standard;
+        TestRun run(standard);
+        run.SetPolicy({.readingStoppedFails = fails});
+        ASSERT_TRUE(run.Start(device, {}));
+        device.Raise(DevEvent::ReadingStopped);
+        Drain();
+        EXPECT_EQ(run.State(), fails ? TestState::failed : TestState::running);
+        if (fails) {
+            EXPECT_EQ(run.FailureText(), L"设备【stub】已停止读取数据!");
+            continue;
+        }
+        device.Feed(1);
+        device.Raise(DevEvent::Disconnected);
+        ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::failed; }));
+        EXPECT_EQ(run.FailureText(), L"设备【stub】连接已断开!");
+        EXPECT_EQ(run.Recorded().size(), 1u);
+    }
+}
+
+// The end of a run stops the view in the mode the test's own stop names, and never disconnects.
+TEST(TestRun, TheEndOfARunStopsTheViewInThePolicysModeAndLeavesTheDeviceConnected)
+{
+    for (const int stopMode : {-1, 0}) {
+        RecordingDevice device;
+        FakeStandard standard;
+        standard.mode = 3;
+        TestRun run(standard);
+        run.SetPolicy({.stopMode = stopMode});
+        ASSERT_TRUE(run.Start(device, {}));
+        run.Stop();
+        const std::vector<std::string> calls = device.Calls();
+        EXPECT_EQ(calls.at(1), "start bench 3 reading");
+        EXPECT_EQ(calls.at(calls.size() - 4), stopMode < 0 ? "stop bench 3" : "stop bench 0");
+        for (const std::string& call : calls)
+            EXPECT_NE(call, "disconnect bench");
+    }
+}
+
+// A standard that judges the frames as they come: the stop ends the run done at once with its live
+// result, no evaluation made or run.
+TEST(TestRun, ARunThatEvaluatesLiveIsDoneAtTheStopWithTheLiveResult)
+{
+    RecordingDevice device;
+    FakeStandard standard;
+    auto live = std::make_shared<testkit::TestResult>();
+    live->verdicts.push_back({L"live", false, L""});
+    standard.live = live;
+    TestRun run(standard);
+    run.SetPolicy({.evaluatesLive = true});
+    StateLog log(run);
+    ASSERT_TRUE(run.Start(device, {}));
+    device.Feed(2);
+    run.Stop();
+    EXPECT_EQ(run.State(), TestState::done);
+    EXPECT_EQ(log.states, (std::vector<TestState>{TestState::leadIn, TestState::running, TestState::stopping,
+                                                  TestState::done}));
+    EXPECT_EQ(run.Result(), live);
+    EXPECT_EQ(standard.evaluations, 0);
+    EXPECT_EQ(run.Recorded().size(), 2u);
+}
+
+// A test that hears its device itself: the session does not listen for the disconnection, the run goes
+// on until the test ends it.
+TEST(TestRun, ADisconnectionFailsTheRunUnlessItsPolicyLeavesItToTheTest)
+{
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "fails" : "left to the test");
+        RecordingDevice device;
+        FakeStandard standard;
+        TestRun run(standard);
+        run.SetPolicy({.disconnectionFails = fails});
+        ASSERT_TRUE(run.Start(device, {}));
+        const std::vector<std::string> calls = device.Calls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "subscribe e8"), fails ? 1 : 0);
+        device.Raise(DevEvent::Disconnected);
+        Drain();
+        EXPECT_EQ(run.State(), fails ? TestState::failed : TestState::running);
+    }
 }
 
 // The instrument goes away while the run records: the run ends failed with the device's text, the session
