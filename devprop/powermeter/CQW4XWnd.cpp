@@ -531,16 +531,21 @@ void CQW4XWnd::ShowStorageState()
     int state = 0;
     m_pm->GetStoreState(state);
     if (state == 1) {
-        SetText("startstorage", QStringLiteral("存储中"));
-        Enable("startstorage", false);
-        Enable("stopstorage", true);
-        Enable("storageset", false);
-        Enable("storagereset", false);
+        ShowStoring();
     } else {
         Enable("stopstorage", false);
         Enable("storageset", true);
         Enable("storagereset", true);
     }
+}
+
+void CQW4XWnd::ShowStoring()
+{
+    SetText("startstorage", QStringLiteral("存储中"));
+    Enable("startstorage", false);
+    Enable("stopstorage", true);
+    Enable("storageset", false);
+    Enable("storagereset", false);
 }
 
 void CQW4XWnd::ShowRate(int milliseconds, bool clearOther)

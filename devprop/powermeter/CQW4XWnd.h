@@ -106,6 +106,8 @@ private:
     void ShowGeneralSettings();
     void ShowHarmonicStorageCrest();
     void ShowStorageState();
+    // The storage buttons while the meter stores: 存储中, only 停止 enabled.
+    void ShowStoring();
     void ShowIntegrationState(int state);
     void ShowRate(int milliseconds, bool clearOther);
 

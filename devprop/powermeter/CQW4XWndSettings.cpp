@@ -251,11 +251,7 @@ void CQW4XWnd::OnStartStorage(int, int)
     int state = 0;
     m_pm->GetStoreState(state);
     if (state == 1) {
-        SetText("startstorage", QStringLiteral("存储中"));
-        Enable("startstorage", false);
-        Enable("stopstorage", true);
-        Enable("storageset", false);
-        Enable("storagereset", false);
+        ShowStoring();
     } else {
         m_storageTicks = 0;
         m_storageFlash.start();
