@@ -1,10 +1,28 @@
 #include "views/kit/test/Capture.h"
 
+#include "app/scpi/PmMeasureData.h"
+
 #include <QMetaObject>
 
 namespace testkit {
 
-Capture::Capture(QObject* parent) : QObject(parent) {}
+// The capture's power-meter part: a meter's device asks its displays for IID_PM_VIEW and hands each
+// reading to what it gets.
+class Capture::MeterPart final : public IPMView {
+public:
+    explicit MeterPart(Capture& capture) : m_capture(capture) {}
+    bool QueryInterface(int id, void** out) override { return m_capture.QueryInterface(id, out); }
+    void OnMeasureData(const Utility::SmartPtr<qw40::MeasureData>& data) override
+    {
+        m_capture.OnMeasureData(data);
+    }
+    void OnADData(const Utility::SmartPtr<qw40::ADData>&) override {}
+
+private:
+    Capture& m_capture;
+};
+
+Capture::Capture(QObject* parent) : QObject(parent), m_meter(std::make_unique<MeterPart>(*this)) {}
 
 Capture::~Capture() = default;
 
@@ -19,6 +37,7 @@ void Capture::Start()
     std::scoped_lock guard(m_lock);
     m_recorded.clear();
     m_latest = {};
+    m_readings.clear();
     m_notifyPending = false;
     ++m_run;
     m_running = true;
@@ -29,6 +48,7 @@ void Capture::Clear()
     std::scoped_lock guard(m_lock);
     m_recorded.clear();
     m_latest = {};
+    m_readings.clear();
 }
 
 void Capture::Stop()
@@ -78,9 +98,27 @@ Utility::SmartPtr<QwLiveFrame> Capture::Latest() const
     return m_latest;
 }
 
+ReadingList Capture::TakeReadings()
+{
+    ReadingList taken;
+    std::scoped_lock guard(m_lock);
+    taken.swap(m_readings);
+    return taken;
+}
+
+size_t Capture::ReadingCount() const
+{
+    std::scoped_lock guard(m_lock);
+    return m_readings.size();
+}
+
 bool Capture::QueryInterface(int id, void** out)
 {
-    void* part = id == IID_DISPLAY ? static_cast<IQwDisplay*>(this) : nullptr;
+    void* part = nullptr;
+    if (id == IID_DISPLAY)
+        part = static_cast<IQwDisplay*>(this);
+    else if (id == IID_PM_VIEW)
+        part = static_cast<IPMView*>(m_meter.get());
     if (out)
         *out = part;
     return part != nullptr;
@@ -90,15 +128,29 @@ void Capture::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
 {
     if (!frame)
         return;
+    Arrive([&] {
+        if (m_sink)
+            m_sink(*frame);
+        m_recorded.push_back(frame);
+        m_latest = frame;
+    });
+}
+
+void Capture::OnMeasureData(const Utility::SmartPtr<qw40::MeasureData>& data)
+{
+    if (!data)
+        return;
+    Arrive([&] { m_readings.push_back(data); });
+}
+
+template <class Keep> void Capture::Arrive(Keep&& keep)
+{
     std::uint64_t run = 0;
     {
         std::scoped_lock guard(m_lock);
         if (!m_running)
             return;
-        if (m_sink)
-            m_sink(*frame);
-        m_recorded.push_back(frame);
-        m_latest = frame;
+        keep();
         if (m_notifyPending)
             return;
         m_notifyPending = true;

@@ -13,8 +13,13 @@
 // A test that keeps its own reading of each frame takes the recorded frames over as they arrive (Take):
 // the capture then holds only what is not yet taken, so a run of hours does not keep every update twice.
 //
+// A power meter delivers readings (qw40::MeasureData) instead of frames: the capture answers IID_PM_VIEW
+// too, and keeps the readings beside the frames by the same rules (recorded while started, announced by
+// the same one notification, taken over with TakeReadings).
+//
 // Threads: Start, Stop and the framesArrived signal on the window thread; OnFrame on the acquisition
-// thread; Recorded, RecordedCount, Take and Latest from any thread.
+// thread; OnMeasureData on the acquisition thread; Recorded, RecordedCount, Take, Latest, TakeReadings
+// and ReadingCount from any thread.
 
 #include "app/sdk/IDisplay.h"
 #include "views/kit/test/TestStandard.h"
@@ -23,9 +28,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
+
+namespace qw40 {
+struct MeasureData;
+}
 
 namespace testkit {
+
+// A power meter's readings, as the meter delivered them: shared and never changed.
+using ReadingList = std::vector<Utility::SmartPtr<qw40::MeasureData>>;
 
 class Capture final : public QObject, public IQwDisplay {
     Q_OBJECT
@@ -57,6 +71,10 @@ public:
     FrameList Take();
     // The newest recorded frame, taken or not; null before the first.
     Utility::SmartPtr<QwLiveFrame> Latest() const;
+    // The power meter's readings recorded since the last TakeReadings (or the Start), in the order they
+    // came, handed over and forgotten; and how many wait.
+    ReadingList TakeReadings();
+    size_t ReadingCount() const;
 
     // IBase / IQwDisplay: the device delivers through OnFrame; OnData is never the way in.
     bool QueryInterface(int id, void** out) override;
@@ -67,11 +85,16 @@ public:
     int OnKey(int) override { return 0; }
     void OnChange(int, void*) override {}
     void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame) override;
+    // A power meter's reading (what its IID_PM_VIEW part hands on); a null one is none.
+    void OnMeasureData(const Utility::SmartPtr<qw40::MeasureData>& data);
 
 signals:
     void framesArrived();
 
 private:
+    class MeterPart;
+    // Under the lock while started: keep records what arrived; then one notification for many.
+    template <class Keep> void Arrive(Keep&& keep);
     void Deliver(std::uint64_t run);
 
     mutable std::mutex m_lock;
@@ -81,6 +104,8 @@ private:
     Sink m_sink;
     FrameList m_recorded;
     Utility::SmartPtr<QwLiveFrame> m_latest;
+    ReadingList m_readings;
+    std::unique_ptr<MeterPart> m_meter;
 };
 
 } // namespace testkit

@@ -8,6 +8,7 @@
 
 #include "app/device/QwDevice.h"
 #include "app/device/tests/AnalyserBench.h"
+#include "app/scpi/PmMeasureData.h"
 #include "app/sdk/tests/StubDevice.h"
 #include "compat/winmsg/qt/QtWindow.h"
 #include "tests/support/OffscreenQt.h"
@@ -358,6 +359,54 @@ TEST(Capture, TakesTheRecordedFramesOverWithoutLosingOrRepeatingOne)
     EXPECT_EQ(capture.Latest().get(), sent.back().get());
     capture.Clear();
     EXPECT_FALSE(capture.Latest());
+}
+
+// A power meter's readings come in through the capture's IID_PM_VIEW part: recorded only while started, a
+// null one ignored, announced with the frames by one notice, and handed over once each, in order, by a
+// test that takes them as they come, so that the capture keeps none it handed over.
+TEST(Capture, KeepsAPowerMetersReadingsBesideTheFramesByTheSameRules)
+{
+    Capture capture;
+    IPMView* meter = sdk::QueryAs<IPMView>(&capture, IID_PM_VIEW);
+    ASSERT_NE(meter, nullptr);
+    const auto reading = [] { return Utility::SmartPtr<qw40::MeasureData>(new qw40::MeasureData(1)); };
+    int notices = 0;
+    QObject::connect(&capture, &Capture::framesArrived, [&] { ++notices; });
+    meter->OnMeasureData(reading()); // not started
+    EXPECT_EQ(capture.ReadingCount(), 0u);
+    capture.Start();
+    meter->OnMeasureData({});
+    capture.OnFrame(MakeFrame());
+    std::vector<Utility::SmartPtr<qw40::MeasureData>> sent;
+    for (int i = 0; i < 2000; ++i)
+        sent.push_back(reading());
+    std::thread acquisition([&] {
+        for (const auto& data : sent)
+            meter->OnMeasureData(data);
+    });
+    testkit::ReadingList taken;
+    const auto takeAll = [&] {
+        for (const auto& data : capture.TakeReadings())
+            taken.push_back(data);
+    };
+    while (taken.size() < sent.size() / 2)
+        takeAll();
+    acquisition.join();
+    takeAll();
+    ASSERT_EQ(taken.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i)
+        ASSERT_EQ(taken[i].get(), sent[i].get()) << i;
+    EXPECT_EQ(capture.ReadingCount(), 0u);
+    EXPECT_EQ(capture.RecordedCount(), 1u) << "the readings are no frames";
+    Drain();
+    EXPECT_EQ(notices, 1);
+    capture.Stop();
+    meter->OnMeasureData(reading());
+    EXPECT_EQ(capture.ReadingCount(), 0u);
+    capture.Start();
+    meter->OnMeasureData(reading());
+    capture.Start();
+    EXPECT_EQ(capture.ReadingCount(), 0u) << "a new start forgets the old readings";
 }
 
 TEST(TestRun, GoesThroughLeadInRunningStoppingAndEvaluatingToDone)
