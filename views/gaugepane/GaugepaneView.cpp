@@ -41,18 +41,36 @@ enum Function : int {
 
 } // namespace
 
-CQwGaugepane::CQwGaugepane(int mode) : PaneSwitchView(ViewName(mode), 0, "skin/misc/Guide2.png"), m_mode(mode)
+CQwGaugepane::CQwGaugepane(int mode)
+    : PaneSwitchView(ViewName(mode), 0, "skin/misc/Guide2.png"), m_mode(mode),
+      m_standard(
+          m_mode, [this] { return BeginTest(); },
+          [this]() -> const MeasureLogic* { return m_panel ? &m_panel->Logic() : nullptr; }),
+      m_test(m_standard)
 {
+    testkit::TestRun::Policy policy;
+    // The host registered the view as the device's display: it hands each update on to the capture.
+    policy.hostDisplay = true;
+    // The view hears its device's link itself (its live run) and ends the test with its own warning.
+    policy.readingStoppedFails = false;
+    policy.disconnectionFails = false;
+    policy.evaluatesLive = true;
+    m_test.SetPolicy(policy);
+    QObject::connect(&m_test, &testkit::TestRun::stateChanged, &m_test,
+                     [this](testkit::TestState state) { OnRunState(state); });
+    QObject::connect(&m_test.capture(), &testkit::Capture::framesArrived, &m_test,
+                     [this] { OnFramesArrived(); });
 }
 
 CQwGaugepane::~CQwGaugepane()
 {
-    if (m_run.IsRunning() && m_stopAvailable) {
+    if (Running() && m_stopAvailable) {
         m_reportAllowed = true;
         StopTest();
     }
     // No device event and no frame reaches a view that goes: the listeners and the display go first.
     LeaveDevice();
+    m_test.Cancel();
     if (m_device && m_device->IsConnected())
         m_run.StopMeasure();
     m_poster.reset();
@@ -174,32 +192,23 @@ void CQwGaugepane::OnCommand(int id, void*, IToolbarCallback*)
             ShowPane(1);
         break;
     case 6002: {
-        if (m_run.IsRunning() && m_stopAvailable)
+        if (Running() && m_stopAvailable)
             return;
-        if (!m_device || !m_run.Connect() || !m_run.StartView())
+        if (!m_device)
             return;
-        m_frameFree = true;
-        if (m_panel) {
-            if (m_pane == 2)
-                m_panel->LoadConfiguration();
-            m_panel->ResetTest();
-            if (m_panel->StartMeasureMethod() == 1) {
-                m_powerSkip = 0;
-                m_stabilitySkip = 0;
-                m_testState = 1;
-                m_run.SetRunning();
-                SetTestRate(m_family, Target(), m_savedRate);
-            } else {
-                m_run.StopView();
-            }
-        }
+        // A device that cannot connect or start the view has told the user; the panel refusing the start
+        // stops the view again.
+        m_began = false;
+        m_test.Start(*m_device, {});
+        if (!m_began)
+            return;
         m_reportAllowed = false;
         if (m_family == 0 && m_info)
             UpdateElementGroup(*m_info, m_groups, m_info->channel());
         break;
     }
     case 6003:
-        if (m_run.IsRunning() && m_stopAvailable) {
+        if (Running() && m_stopAvailable) {
             m_reportAllowed = true;
             StopTest();
         }
@@ -227,7 +236,7 @@ void CQwGaugepane::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars
     }
     if (!update)
         return;
-    const bool running = m_run.IsRunning();
+    const bool running = Running();
     switch (update->id) {
     case 6001:
         update->Enable(!running);
@@ -265,37 +274,66 @@ void CQwGaugepane::OnTestStateChanged(int state)
         ControlIntegration(m_family, Target(), true);
 }
 
-int CQwGaugepane::StopTest()
+bool CQwGaugepane::BeginTest()
+{
+    m_began = true;
+    if (!m_panel)
+        return false;
+    if (m_pane == 2)
+        m_panel->LoadConfiguration();
+    m_panel->ResetTest();
+    if (m_panel->StartMeasureMethod() != 1)
+        return false;
+    m_powerSkip = 0;
+    m_stabilitySkip = 0;
+    m_testState = 1;
+    m_run.SetRunning();
+    return true;
+}
+
+void CQwGaugepane::OnRunState(testkit::TestState state)
+{
+    // The rate is set once the capture takes the updates: the first one left out is then the one that
+    // may still be of the old rate.
+    if (state == testkit::TestState::running)
+        SetTestRate(m_family, Target(), m_savedRate);
+    else if (state == testkit::TestState::failed && !m_test.FailureText().empty())
+        wm::MessageBox(nullptr, m_test.FailureText(), L"异常提示", wm::MB_ICONWARNING);
+}
+
+void CQwGaugepane::StopTest(const std::wstring* failure)
 {
     if (m_panel) {
         if (m_testState == 1)
             m_panel->StopStabilityTest();
         else if (m_testState == 2 && m_panel->FinishPowerTest() != 1)
-            return 0;
+            return;
     }
     m_run.EndRun();
     m_powerSkip = 0;
     m_stabilitySkip = 0;
-    m_frameFree = true;
-    if (!m_device || !m_device->IsConnected())
-        return 0;
-    if (m_config && m_settings.Get().method == 2 && m_testState == 2)
-        ControlIntegration(m_family, Target(), false);
-    if (m_config)
-        RestoreRate(m_family, Target(), m_savedRate);
-    return m_device->StopView(m_run.ViewName(), m_run.Mode()) ? 1 : 0;
+    // The instrument is given back what the test changed before the run's end stops the device's view,
+    // which may close the link.
+    if (m_device && m_device->IsConnected()) {
+        if (m_config && m_settings.Get().method == 2 && m_testState == 2)
+            ControlIntegration(m_family, Target(), false);
+        if (m_config)
+            RestoreRate(m_family, Target(), m_savedRate);
+    }
+    if (failure)
+        m_test.Fail(*failure);
+    else
+        m_test.Stop();
 }
 
 void CQwGaugepane::OnTestFinished()
 {
-    m_run.EndRun();
     m_reportAllowed = true;
     StopTest();
 }
 
 void CQwGaugepane::OnTestError(int item, int kind)
 {
-    StopTest();
     std::wstring text;
     if (m_device)
         text = m_device->GetName() + L": ";
@@ -305,25 +343,15 @@ void CQwGaugepane::OnTestError(int item, int kind)
                 L"”异常;\n测试已停止,请先确认已正确接入被测设备且网络正常!";
     else
         text += L" 终端设备测量数据异常;\n测试已停止,请确认网络是否正常!";
-    wm::MessageBox(nullptr, text, L"异常提示", wm::MB_ICONWARNING);
-}
-
-void CQwGaugepane::PostDataError(int item)
-{
-    // Inside the run's handler: the flag alone is cleared here, the stop is the window thread's.
-    m_run.EndRun();
-    Post([this, item] { OnTestError(item, 1); });
+    StopTest(&text);
 }
 
 void CQwGaugepane::OnFrameReady()
 {
-    if (m_panel && m_run.IsRunning()) {
-        if (m_testState == 1)
-            m_panel->OnStabilityData();
-        else if (m_testState == 2)
-            m_panel->OnPowerData();
-    }
-    m_frameFree = true;
+    if (m_testState == 1)
+        m_panel->OnStabilityData();
+    else if (m_testState == 2)
+        m_panel->OnPowerData();
 }
 
 int CanCloseAsk(const std::wstring& text)
@@ -335,7 +363,7 @@ int CQwGaugepane::CanClose(int force, int)
 {
     if (force)
         return 0;
-    if (m_run.IsRunning() && m_stopAvailable) {
+    if (Running() && m_stopAvailable) {
         std::wstring text = m_device ? m_device->GetName() + L": " : std::wstring();
         text += L"[" + TestName(m_mode) + L"] 正在测试;\n关闭窗口将停止测试,是否继续关闭当前视图窗口?";
         if (CanCloseAsk(text) != wm::IDOK)
@@ -343,6 +371,7 @@ int CQwGaugepane::CanClose(int force, int)
         m_reportAllowed = true;
         StopTest();
     }
+    m_test.Cancel();
     if (m_device)
         m_run.StopMeasure();
     return 0;
@@ -350,14 +379,16 @@ int CQwGaugepane::CanClose(int force, int)
 
 void CQwGaugepane::Hide()
 {
-    if (m_run.IsRunning())
+    if (Running())
         ResetIntegrationOnHide(m_family, Target());
     m_run.EndRun();
+    m_test.Cancel();
     m_testState = 0;
     StopFollowing();
 }
 
-// The data path (acquisition thread).
+// The data path: the device's updates on the acquisition thread into the capture, their reading on the
+// window's thread.
 
 bool CQwGaugepane::SkipSettlingFrame(int state)
 {
@@ -374,47 +405,54 @@ bool CQwGaugepane::SkipSettlingFrame(int state)
     return false;
 }
 
-template <class Take> void CQwGaugepane::Deliver(bool anyState, Take&& take)
-{
-    m_run.Handle([&] {
-        if (!m_frameFree.load())
-            return;
-        const int state = m_testState;
-        const bool tested = state == 1 || state == 2;
-        if ((!anyState && !tested) || SkipSettlingFrame(state))
-            return;
-        bool expected = true;
-        if (!m_frameFree.compare_exchange_strong(expected, false))
-            return;
-        // A power meter's reading outside a test only passes the hand-over on.
-        if (!tested || take())
-            Post([this] { OnFrameReady(); });
-    });
-}
-
 void CQwGaugepane::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
 {
-    Deliver(false, [&] {
-        if (frame)
-            return TakeAnalyserValues(*frame);
-        m_frameFree = true;
-        return false;
-    });
+    m_run.Handle([&] { m_test.capture().OnFrame(frame); });
 }
 
 void CQwGaugepane::OnMeasureData(const Utility::SmartPtr<qw40::MeasureData>& data)
 {
-    Deliver(true, [&] { return TakePMValues(data.get()); });
+    m_run.Handle([&] { m_test.capture().OnMeasureData(data); });
 }
 
-bool CQwGaugepane::TakeAnalyserValues(const QwLiveFrame& frame)
+template <class List, class Read> void CQwGaugepane::TakeFirst(const List& updates, Read&& read)
 {
-    // A frame without the device information cannot be read: it is dropped and the hand-over released, so
-    // that the next frame is taken.
-    if (!m_info) {
-        m_frameFree = true;
-        return false;
+    for (const auto& update : updates) {
+        const int state = m_testState;
+        if (state != 1 && state != 2)
+            return;
+        if (SkipSettlingFrame(state))
+            continue;
+        switch (read(*update)) {
+        case Taken::dropped:
+            continue;
+        case Taken::read:
+            OnFrameReady();
+            return;
+        case Taken::failed:
+            return;
+        }
     }
+}
+
+void CQwGaugepane::OnFramesArrived()
+{
+    // Taken over whatever happens to them, so that a test of hours keeps nothing it has read.
+    testkit::Capture& capture = m_test.capture();
+    const testkit::FrameList frames = capture.Take();
+    const testkit::ReadingList readings = capture.TakeReadings();
+    if (!m_panel || !m_run.IsRunning())
+        return;
+    TakeFirst(frames, [this](const QwLiveFrame& frame) { return TakeAnalyserValues(frame); });
+    TakeFirst(readings, [this](const qw40::MeasureData& data) { return TakePMValues(data); });
+}
+
+CQwGaugepane::Taken CQwGaugepane::TakeAnalyserValues(const QwLiveFrame& frame)
+{
+    // A frame without the device information cannot be read: it is dropped, so that the next frame is
+    // taken.
+    if (!m_info)
+        return Taken::dropped;
     const QW_DATA_HDR* header = &frame.Header();
     const QW_DATA* samples = &frame.Samples();
     const QW_DATA_EX* extended = &frame.Extended();
@@ -424,16 +462,15 @@ bool CQwGaugepane::TakeAnalyserValues(const QwLiveFrame& frame)
     const int element = m_settings.Get().element;
     m_item.SetElement(element);
     const bool energy = m_settings.Get().method == 2;
-    bool failed = false;
+    int failed = -1; // the item whose check failed
     auto take = [&](int function, int item, bool validated, double& field) {
-        if (failed)
+        if (failed >= 0)
             return;
         if (validated) {
             std::wstring name, text, unit, elementText, prefix, orderText;
             if (m_item.GetItemContents(header, samples, extended, m_info, &m_groups, function, element, -1,
                                        name, text, unit, elementText, prefix, orderText) != 0) {
-                failed = true;
-                PostDataError(item);
+                failed = item;
                 return;
             }
         }
@@ -465,30 +502,35 @@ bool CQwGaugepane::TakeAnalyserValues(const QwLiveFrame& frame)
         take(kFreqU, 1, true, p.frequency);
         take(kS, 9, true, p.apparentPower);
     }
-    return !failed;
+    if (failed < 0)
+        return Taken::read;
+    OnTestError(failed, 1);
+    return Taken::failed;
 }
 
-bool CQwGaugepane::TakePMValues(const qw40::MeasureData* data)
+CQwGaugepane::Taken CQwGaugepane::TakePMValues(const qw40::MeasureData& data)
 {
     const int element = m_settings.Get().element;
-    // A missing record, or one without the element's readings, harmonics or integration values, is
-    // dropped and the hand-over released.
-    if (!data || element < 0 || static_cast<std::size_t>(element) >= data->normal.size() ||
-        static_cast<std::size_t>(element) >= data->harmonics.size() ||
-        static_cast<std::size_t>(element) >= data->integ.size()) {
-        m_frameFree = true;
-        return false;
-    }
-    const auto& normal = data->normal[static_cast<std::size_t>(element)];
-    const auto& integ = data->integ[static_cast<std::size_t>(element)];
-    const auto& harmonic = data->harmonics[static_cast<std::size_t>(element)];
+    // A record without the element's readings, harmonics or integration values is dropped (a missing
+    // record never reaches here).
+    if (element < 0 || static_cast<std::size_t>(element) >= data.normal.size() ||
+        static_cast<std::size_t>(element) >= data.harmonics.size() ||
+        static_cast<std::size_t>(element) >= data.integ.size())
+        return Taken::dropped;
+    const auto& normal = data.normal[static_cast<std::size_t>(element)];
+    const auto& integ = data.integ[static_cast<std::size_t>(element)];
+    const auto& harmonic = data.harmonics[static_cast<std::size_t>(element)];
     const bool energy = m_settings.Get().method == 2;
-    auto check = [this](double value, int item) {
-        if (IsInvalidMeasuredValue(value)) {
-            PostDataError(item);
-            return false;
-        }
-        return true;
+    int failed = -1; // the item whose check failed
+    auto check = [&failed](double value, int item) {
+        if (!IsInvalidMeasuredValue(value))
+            return true;
+        failed = item;
+        return false;
+    };
+    const auto stopped = [&] {
+        OnTestError(failed, 1);
+        return Taken::failed;
     };
     const double u = normal[qw40::kU];
     MeasureLogic& logic = m_panel->Logic();
@@ -496,20 +538,18 @@ bool CQwGaugepane::TakePMValues(const qw40::MeasureData* data)
         StabilityRecord& s = logic.stability;
         if (!check(u, 0) || !check(normal[qw40::kFu], 1) || !check(normal[qw40::kUPPeak], 2) ||
             !check(harmonic.thdU, 3))
-            return false;
+            return stopped();
         s.voltage = std::fabs(u);
         s.frequency = std::fabs(normal[qw40::kFu]);
         s.crestFactor = std::fabs(u) < 1e-12 ? 0.0 : std::fabs(normal[qw40::kUPPeak] / u);
         s.thd = std::fabs(harmonic.thdU);
-        return true;
+        return Taken::read;
     }
     PowerRecord& p = logic.power;
-    if (!check(normal[qw40::kP], 4) || !check(normal[qw40::kUPPeak], 2) || !check(normal[qw40::kLambda], 5))
-        return false;
-    if (energy && (!check(integ[qw40::kWh], 6) || !check(integ[qw40::kTime], 7)))
-        return false;
-    if (!check(normal[qw40::kI], 8) || !check(normal[qw40::kS], 9))
-        return false;
+    if (!check(normal[qw40::kP], 4) || !check(normal[qw40::kUPPeak], 2) || !check(normal[qw40::kLambda], 5) ||
+        (energy && (!check(integ[qw40::kWh], 6) || !check(integ[qw40::kTime], 7))) ||
+        !check(normal[qw40::kI], 8) || !check(normal[qw40::kS], 9))
+        return stopped();
     p.power = std::fabs(normal[qw40::kP]);
     p.crestFactor = std::fabs(u) < 1e-12 ? 0.0 : std::fabs(normal[qw40::kUPPeak] / u);
     p.powerFactor = std::fabs(normal[qw40::kLambda]);
@@ -519,7 +559,7 @@ bool CQwGaugepane::TakePMValues(const qw40::MeasureData* data)
     p.current = std::fabs(normal[qw40::kI]);
     p.frequency = std::fabs(normal[qw40::kFu]);
     p.apparentPower = std::fabs(normal[qw40::kS]);
-    return true;
+    return Taken::read;
 }
 
 } // namespace gaugepane

@@ -2,11 +2,14 @@
 
 // The standby-power view (also the appliance-efficiency view): the frame around the configuration pane
 // and the measurement panel, the ribbon's commands, the test's instrument steps (update rate, integration)
-// and the data path that takes one frame at a time from the device's acquisition thread into the panel.
+// and the reading of the device's updates into the panel.
 //
-// The test judges each frame as it comes (the panel's logic, phase after phase, on its own clock) and keeps
-// no recording, so of the compliance-test bench it takes the settings record; its reading of the device is
-// the live views' run (views::LiveRun), which filters both ways in (analyser frames, power-meter readings).
+// A test runs on the compliance-test bench: the view owns a testkit::TestRun with the test's standard
+// (StandbyStandard). The panel judges each update as it comes (phase after phase, on its own clock), so the
+// run evaluates live and the view takes over what the run's capture records as it arrives, keeping no
+// recording. The device's updates reach the view as the host's display of it (analyser frames, power-meter
+// readings) and go on to the capture; the view's live run (views::LiveRun) still gates them and tells the
+// view its device's link.
 
 #include "app/sdk/IDevice.h"
 #include "app/sdk/IDisplay.h"
@@ -16,12 +19,13 @@
 #include "base/catalogue/FuncItem.h"
 #include "views/gaugepane/core/InstrumentSteps.h"
 #include "views/gaugepane/core/MeasureSettings.h"
+#include "views/gaugepane/StandbyStandard.h"
 #include "views/host/PaneSwitchView.h"
+#include "views/kit/test/TestRun.h"
 #include "views/kit/test/TestStandard.h"
 
 #include <QPointer>
 
-#include <atomic>
 #include <string>
 
 namespace gaugepane {
@@ -30,7 +34,8 @@ class MeasureConfigPane;
 class MeasurePanel;
 
 // The view object (the host's four parts: views::PaneSwitchView): its live run lets the device's updates in
-// while a test runs; the test's settings record is its own, which the configuration pane edits a copy of.
+// while a test runs, its test run holds the test; the test's settings record is its own, which the
+// configuration pane edits a copy of.
 class CQwGaugepane final : public views::PaneSwitchView {
 public:
     // mode 0 standby power, 1 appliance efficiency.
@@ -39,13 +44,14 @@ public:
     int CanClose(int force, int reserved) override;
     void SetSource(void* source) override;
     void Show(QwInfo* info) override { m_info = info; }
-    // An analyser's updates come through OnFrame, the device's shared frame (acquisition thread).
+    // An analyser's updates come through OnFrame, the device's shared frame (acquisition thread); handed to
+    // the test run's capture.
     void OnData(const QW_DATA_HDR*, const QW_DATA*, const QW_DATA_EX*, int, int, int) override {}
     void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame) override;
     void Hide() override;
     void OnCommand(int id, void* notification, IToolbarCallback* bars) override;
     void OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars) override;
-    // Acquisition thread.
+    // A power meter's readings (acquisition thread): handed to the test run's capture.
     void OnMeasureData(const Utility::SmartPtr<qw40::MeasureData>& data) override;
 
     void ShowPane(int pane);
@@ -56,26 +62,36 @@ public:
     // The settings a test runs with: the configuration pane's, as its OK handed them over.
     const MeasureSettings& Settings() const { return m_settings.Get(); }
     int TestState() const { return m_testState; }
-    bool Running() const { return m_run.IsRunning(); }
+    bool Running() const { return m_test.Active(); }
+    testkit::TestRun& Run() { return m_test; }
 
 private:
+    // What reading one update gave.
+    enum class Taken { dropped, failed, read };
+
     ~CQwGaugepane() override;
     bool PictureShown() const override { return m_pane == 0; }
-    int StopTest();
+    // The run's start on the device (the standard's Apply): the panel's phases begin; false when the panel
+    // cannot start a test.
+    bool BeginTest();
+    // Ends the test: the panel's phase closed, the instrument given back what the test changed, then the
+    // run's end (failed with the text when there is one), which stops the device's view.
+    void StopTest(const std::wstring* failure = nullptr);
+    void OnRunState(testkit::TestState state);
+    void OnFramesArrived();
     void OnFrameReady();
     void OnTestFinished();
     void OnTestError(int item, int kind);
     void OnTestStateChanged(int state);
-    void PostDataError(int item);
-    // One frame at a time: takes the hand-over when it is free and the frame belongs to a test state, then
-    // reads it with take (false: dropped, the hand-over released, or a value failed its check).
-    template <class Take> void Deliver(bool anyState, Take&& take);
+    // Of the updates that arrived together, the first one of a test state that is not left out and can
+    // be read: one at a time reaches the panel, the others came while it was on its way.
+    template <class List, class Read> void TakeFirst(const List& updates, Read&& read);
     // True (and counted) for one of the first frames of a test state, which are left out.
     bool SkipSettlingFrame(int state);
-    // The frame's values into the panel's records; false when the frame is dropped (the hand-over is
-    // released) or a value failed its check (the test stops).
-    bool TakeAnalyserValues(const QwLiveFrame& frame);
-    bool TakePMValues(const qw40::MeasureData* data);
+    // The update's values into the panel's records: dropped when it cannot be read (the next one is
+    // taken), failed when a value failed its check (the test has stopped).
+    Taken TakeAnalyserValues(const QwLiveFrame& frame);
+    Taken TakePMValues(const qw40::MeasureData& data);
     TestDevice Target() const;
 
     int m_mode;
@@ -87,19 +103,20 @@ private:
     device::IDevController* m_analyser = nullptr;
     IPMDevController* m_meter = nullptr;
     QwInfo* m_info = nullptr;
-    // Written by the acquisition thread (the checks) and the user-interface thread.
-    std::atomic<int> m_testState{0};
-    std::atomic<int> m_powerSkip{0};
-    std::atomic<int> m_stabilitySkip{0};
+    int m_testState = 0;
+    int m_powerSkip = 0;
+    int m_stabilitySkip = 0;
+    // The run's start reached the panel (the device's view ran).
+    bool m_began = false;
     bool m_reportAllowed = false;
     bool m_stopAvailable = false;
     FuncItem m_item;
     UPDATE_DATA_EX m_groups;
     int m_pane = 0;
     int m_savedRate = 1000;
-    // The frame hand-over: true while no frame is in flight between the acquisition thread and the
-    // user-interface thread. The records the panel reads are written only by the thread that took it.
-    std::atomic<bool> m_frameFree{true};
+    StandbyStandard m_standard;
+    // Declared after everything its signals reach; it goes before the base's window and poster.
+    testkit::TestRun m_test;
 };
 
 } // namespace gaugepane

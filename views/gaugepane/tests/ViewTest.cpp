@@ -3,6 +3,7 @@
 #include "views/gaugepane/MeasurePanel.h"
 
 #include "app/scpi/PmMeasureData.h"
+#include "app/shell/sdk/CommandUpdate.h"
 #include "app/sdk/tests/StubDevice.h"
 #include "base/ProgramFolder.h"
 #include "compat/winmsg/headless/HeadlessWindow.h"
@@ -129,6 +130,53 @@ TEST(GaugepaneView, ALostLinkStopsTheTestAndTheListenersGoWithTheView)
     rig.view->Release();
     rig.view = nullptr;
     EXPECT_TRUE(rig.device.listeners.empty());
+}
+
+// Readings faster than the window: of those that arrived together one reaches the panel, the others came
+// while it was on its way; the run keeps none it handed over, however long the test.
+TEST(GaugepaneView, OneReadingAtATimeReachesThePanelAndNoneIsKept)
+{
+    Rig rig;
+    rig.Deliver(Reading(230)); // skipped
+    for (int i = 0; i < 5; ++i)
+        rig.view->OnMeasureData(Reading(230));
+    QApplication::processEvents();
+    EXPECT_EQ(rig.Elapsed(), L"00:00:01");
+    for (int i = 0; i < 200; ++i) {
+        rig.Deliver(Reading(230));
+        ASSERT_EQ(rig.view->Run().capture().ReadingCount(), 0u) << i;
+    }
+    EXPECT_EQ(rig.Elapsed(), L"00:03:21"); // one second an update, within the default five minutes
+}
+
+// 停止 while the stability test runs: the run ends done with the panel's verdicts, and the ribbon offers
+// 开始 again.
+TEST(GaugepaneView, TheStopEndsTheRunWithThePanelsVerdicts)
+{
+    Rig rig;
+    const auto enabled = [&](int id) {
+        shell::CommandUpdate update;
+        update.id = id;
+        rig.view->OnUpdate(&update, nullptr);
+        return update.enabled;
+    };
+    for (int i = 0; i < 3; ++i)
+        rig.Deliver(Reading(230));
+    ASSERT_TRUE(enabled(6003));
+    EXPECT_FALSE(enabled(6002));
+    rig.view->OnCommand(6003, nullptr, nullptr);
+    EXPECT_EQ(rig.view->Run().State(), testkit::TestState::done);
+    EXPECT_FALSE(rig.view->Running());
+    EXPECT_TRUE(enabled(6002));
+    EXPECT_FALSE(enabled(6003));
+    const auto* result = dynamic_cast<const StandbyResult*>(rig.view->Run().Result().get());
+    ASSERT_NE(result, nullptr);
+    const StabilityRecord& shown = rig.view->Panel()->Logic().stability;
+    ASSERT_EQ(result->verdicts.size(), 5u);
+    EXPECT_EQ(result->verdicts[0].text, shown.voltageVerdict);
+    EXPECT_EQ(result->verdicts[3].text, shown.thdVerdict);
+    EXPECT_EQ(result->stability.voltage, 230);
+    EXPECT_TRUE(rig.user.Questions().empty());
 }
 
 TEST(GaugepaneView, TheExportNamesEitherViewAndLeavesAnotherAlone)
