@@ -104,8 +104,9 @@ std::string RunReference(const std::string& json, const std::string& name)
 // An X server, a simulated instrument of that model playing the standby scenario and a fresh data folder
 // with the program's Config.
 struct DemoRig {
-    DemoRig(const char* model, const char* folder)
-        : sim({"--model", model, "--scenario", GAUGEPANE_SCENARIO}), root(support::DataRoot(folder))
+    // fault: a fault rule the simulator starts armed with (empty: none).
+    DemoRig(const char* model, const char* folder, const std::string& fault = {})
+        : sim(SimArgs(model, fault)), root(support::DataRoot(folder))
     {
         fs::create_directories(root);
         fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
@@ -132,6 +133,14 @@ struct DemoRig {
             steps.insert(steps.end(), {"--do", step});
         steps.insert(steps.end(), then.begin(), then.end());
         return steps;
+    }
+
+    static std::vector<std::string> SimArgs(const char* model, const std::string& fault)
+    {
+        std::vector<std::string> args = {"--model", model, "--scenario", GAUGEPANE_SCENARIO};
+        if (!fault.empty())
+            args.insert(args.end(), {"--fault", fault});
+        return args;
     }
 
     support::XServer x;
@@ -351,4 +360,31 @@ TEST(GaugepaneDemo, AnAnalyserSendingTheInvalidValueCodeStopsThePowerTestWithThe
     EXPECT_NE(run.out.find("[00:00:00]\t< 已停止功耗测试 >"), std::string::npos);
     EXPECT_TRUE(run.Says("text 5152 [已停止功耗测试]"));
     EXPECT_EQ(Ask(rig.sim.port(), ":INTEGrate:STATe?"), "RESET");
+}
+
+// The analyser stops answering its updates in the middle of the stability phase: the device says its link
+// is lost, the test stops with the network warning once, after it, the stability phase is logged stopped,
+// and 测试配置 is usable again.
+TEST(GaugepaneDemo, ALinkLostWhileTheTestRunsStopsItWithTheNetworkWarning)
+{
+    DemoRig rig("QW760", "gaugepane-demo-lost", "kind=drop,target=hdr,after=8,count=0");
+    ASSERT_FALSE(rig.x.display().empty());
+    ASSERT_TRUE(rig.sim.started());
+    const support::DemoRun run =
+        support::RunLiveViewDemo(rig.x, rig.root,
+                                 rig.Steps("QW760", {"select:5105=30mA"}, 20, 40,
+                                           {"--do", "wait:2000", "--press", "测试配置", "--do", "text?:5159",
+                                            "--do", "text?:5152", "--seconds", "1"}),
+                                 {}, 240s);
+    std::printf("%s", run.out.c_str());
+    ASSERT_EQ(run.code, 0);
+    const std::string warning =
+        "box 异常提示: QW760-IP:127.0.0.1: [IEC62301待机功耗测试] 终端设备测量数据异常; "
+        "测试已停止,请确认网络是否正常!";
+    const size_t shown = run.out.find(warning + "\n");
+    ASSERT_NE(shown, std::string::npos);
+    EXPECT_EQ(run.out.find(warning + "\n", shown + 1), std::string::npos) << "the warning came twice";
+    EXPECT_LT(run.out.find("的连接已中断"), shown) << "the device's own word on its link comes first";
+    EXPECT_NE(run.out.find("< 已停止电源稳定性测试 >"), std::string::npos);
+    EXPECT_TRUE(run.Says("text 5152 [已停止电源稳定性测试]"));
 }
