@@ -34,11 +34,19 @@ void Capture::SetSink(Sink sink)
 
 void Capture::Start()
 {
+    StartCounted({});
+}
+
+void Capture::StartCounted(FrameClock clock)
+{
     std::scoped_lock guard(m_lock);
     m_recorded.clear();
     m_latest = {};
     m_readings.clear();
     m_notifyPending = false;
+    m_clock = clock;
+    m_counted = 0;
+    m_clockEnded = false;
     ++m_run;
     m_running = true;
 }
@@ -49,6 +57,13 @@ void Capture::Clear()
     m_recorded.clear();
     m_latest = {};
     m_readings.clear();
+    m_counted = 0;
+}
+
+long long Capture::CountedMs() const
+{
+    std::scoped_lock guard(m_lock);
+    return m_counted;
 }
 
 void Capture::Stop()
@@ -129,10 +144,13 @@ void Capture::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
     if (!frame)
         return;
     Arrive([&] {
+        if (!Counts())
+            return false;
         if (m_sink)
             m_sink(*frame);
         m_recorded.push_back(frame);
         m_latest = frame;
+        return true;
     });
 }
 
@@ -140,7 +158,28 @@ void Capture::OnMeasureData(const Utility::SmartPtr<qw40::MeasureData>& data)
 {
     if (!data)
         return;
-    Arrive([&] { m_readings.push_back(data); });
+    Arrive([&] {
+        m_readings.push_back(data);
+        return true;
+    });
+}
+
+bool Capture::Counts()
+{
+    if (m_clock.frameMs <= 0)
+        return true;
+    const long long at = m_counted + m_clock.frameMs;
+    const bool ended = m_clock.durationMs > 0 && at > m_clock.leadInMs + m_clock.durationMs;
+    if (ended)
+        m_clockEnded = true;
+    else
+        m_counted = at;
+    if (!ended && at > m_clock.leadInMs)
+        return true;
+    const std::uint64_t run = m_run;
+    QMetaObject::invokeMethod(
+        this, [this, run, at, ended] { Announce(run, at, ended); }, Qt::QueuedConnection);
+    return false;
 }
 
 template <class Keep> void Capture::Arrive(Keep&& keep)
@@ -148,9 +187,10 @@ template <class Keep> void Capture::Arrive(Keep&& keep)
     std::uint64_t run = 0;
     {
         std::scoped_lock guard(m_lock);
-        if (!m_running)
+        if (!m_running || m_clockEnded)
             return;
-        keep();
+        if (!keep())
+            return;
         if (m_notifyPending)
             return;
         m_notifyPending = true;
@@ -159,6 +199,19 @@ template <class Keep> void Capture::Arrive(Keep&& keep)
     // Posted to the window thread; a capture destroyed first takes the posted call with it.
     QMetaObject::invokeMethod(
         this, [this, run] { Deliver(run); }, Qt::QueuedConnection);
+}
+
+void Capture::Announce(std::uint64_t run, long long leadInMs, bool ended)
+{
+    {
+        std::scoped_lock guard(m_lock);
+        if (!m_running || run != m_run)
+            return;
+    }
+    if (ended)
+        emit clockEnded();
+    else
+        emit leadInFrame(leadInMs);
 }
 
 void Capture::Deliver(std::uint64_t run)

@@ -13,6 +13,13 @@
 // A test that keeps its own reading of each frame takes the recorded frames over as they arrive (Take):
 // the capture then holds only what is not yet taken, so a run of hours does not keep every update twice.
 //
+// A test whose time is its analyser's updates, not the clock's, starts with a frame clock (StartCounted):
+// each frame delivered counts one update period. The frames up to the lead-in's end are the lead-in's, each
+// announced with its own time (leadInFrame) and none recorded; the frames after it are recorded up to the
+// test's duration, and the first frame past it ends the clock (clockEnded) without being recorded. All of it
+// is decided under the capture's lock, so the frames recorded are exactly those after the lead-in and
+// within the duration, whatever the window thread is doing meanwhile.
+//
 // A power meter delivers readings (qw40::MeasureData) instead of frames: the capture answers IID_PM_VIEW
 // too, and keeps the readings beside the frames by the same rules (recorded while started, announced by
 // the same one notification, taken over with TakeReadings).
@@ -49,6 +56,11 @@ public:
     // reading of it. Keep it short; it must not call back into the capture.
     using Sink = std::function<void(const QwLiveFrame& frame)>;
 
+    // The frame clock's periods; durationMs 0: no end.
+    struct FrameClock {
+        long long frameMs = 0, leadInMs = 0, durationMs = 0;
+    };
+
     explicit Capture(QObject* parent = nullptr);
     ~Capture() override;
 
@@ -56,7 +68,9 @@ public:
     void SetSink(Sink sink);
     // Forgets the previous run's frames and records from now on.
     void Start();
-    // Forgets the previous run's frames (stopped).
+    // Forgets the previous run's frames and counts the frames from now on with this clock (frameMs > 0).
+    void StartCounted(FrameClock clock);
+    // Forgets the previous run's frames and its counted time (stopped).
     void Clear();
     void Stop();
     // Records again after a Stop, keeping what was recorded (a paused run going on).
@@ -71,6 +85,8 @@ public:
     FrameList Take();
     // The newest recorded frame, taken or not; null before the first.
     Utility::SmartPtr<QwLiveFrame> Latest() const;
+    // The time the frame clock has counted, the lead-in's included; 0 without one.
+    long long CountedMs() const;
     // The power meter's readings recorded since the last TakeReadings (or the Start), in the order they
     // came, handed over and forgotten; and how many wait.
     ReadingList TakeReadings();
@@ -90,17 +106,30 @@ public:
 
 signals:
     void framesArrived();
+    // The frame clock: one notice for each lead-in frame, with the time it ends (never coalesced: the
+    // lead-in has few); once, for the first frame past the duration.
+    void leadInFrame(long long elapsedMs);
+    void clockEnded();
 
 private:
     class MeterPart;
-    // Under the lock while started: keep records what arrived; then one notification for many.
+    // Under the lock while started: keep records what arrived (false: nothing was recorded); then one
+    // notification for many.
     template <class Keep> void Arrive(Keep&& keep);
     void Deliver(std::uint64_t run);
+    // Under the lock, for a frame: whether the frame clock (if any) records it; a lead-in frame and the
+    // end of the duration are announced instead.
+    bool Counts();
+    // Posts what the frame clock decided for a frame; both notices are this run's only.
+    void Announce(std::uint64_t run, long long leadInMs, bool ended);
 
     mutable std::mutex m_lock;
     bool m_running = false;
     bool m_notifyPending = false;
     std::uint64_t m_run = 0;
+    FrameClock m_clock;
+    long long m_counted = 0;
+    bool m_clockEnded = false;
     Sink m_sink;
     FrameList m_recorded;
     Utility::SmartPtr<QwLiveFrame> m_latest;

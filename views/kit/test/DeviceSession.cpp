@@ -65,7 +65,8 @@ std::unique_ptr<DeviceSession> DeviceSession::Open(IDevice& device, const std::w
 
 DeviceSession::~DeviceSession()
 {
-    m_device.StopView(m_view, m_options.closeMode < 0 ? m_mode : m_options.closeMode);
+    if (!m_keepView)
+        m_device.StopView(m_view, m_options.closeMode < 0 ? m_mode : m_options.closeMode);
     {
         std::scoped_lock guard(m_listener->lock);
         m_listener->lost = nullptr;

@@ -59,6 +59,9 @@ public:
     DeviceSession& operator=(const DeviceSession&) = delete;
 
     IDevice& Device() const { return m_device; }
+    // The close leaves the test's view running on the analyser (a start the user abandoned keeps the
+    // analyser ready for the next); the listeners and the display still go.
+    void KeepView() { m_keepView = true; }
 
 private:
     struct Listener;
@@ -70,6 +73,7 @@ private:
     const Options m_options;
     std::shared_ptr<Listener> m_listener;
     std::string m_subscriptions[2];
+    bool m_keepView = false;
 };
 
 } // namespace testkit

@@ -13,13 +13,28 @@ namespace testkit {
 TestRun::TestRun(ITestStandard& standard, QObject* parent) : QObject(parent), m_standard(standard)
 {
     // The time-outs are the test's behaviour: a coarse timer would end a run up to 5 % early.
-    for (QTimer* timer : {&m_leadIn, &m_duration, &m_dataWatch}) {
+    for (QTimer* timer : {&m_leadIn, &m_duration, &m_dataWatch, &m_leadInWatch}) {
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
     }
     connect(&m_leadIn, &QTimer::timeout, this, [this] { EnterRunning(); });
     connect(&m_duration, &QTimer::timeout, this, [this] { Stop(); });
     connect(&m_dataWatch, &QTimer::timeout, this, [this] { Fail(kNoDataText); });
+    connect(&m_leadInWatch, &QTimer::timeout, this, [this] {
+        if (m_state == TestState::leadIn)
+            Fail(m_timing.leadInFailureText.empty() ? std::wstring(kNoDataText) : m_timing.leadInFailureText);
+    });
+    // The frame clock's lead-in ends with its last frame; its end of the duration is a stop.
+    connect(&m_capture, &Capture::leadInFrame, this, [this](long long ms) {
+        if (m_state != TestState::leadIn)
+            return;
+        if (m_timing.leadInDataTimeout.count() > 0)
+            m_leadInWatch.start(m_timing.leadInDataTimeout);
+        emit leadInFrame(ms);
+        if (ms >= m_timing.leadIn.count())
+            EnterRunning();
+    });
+    connect(&m_capture, &Capture::clockEnded, this, [this] { Stop(); });
     m_tick.setInterval(1000);
     connect(&m_tick, &QTimer::timeout, this, [this] { emit elapsedChanged(ElapsedMs()); });
     connect(&m_capture, &Capture::framesArrived, this, [this] {
@@ -43,6 +58,8 @@ bool TestRun::Active() const
 
 qint64 TestRun::ElapsedMs() const
 {
+    if (Counted())
+        return std::max<qint64>(m_capture.CountedMs() - m_timing.leadIn.count(), 0);
     if (m_state == TestState::running)
         return m_elapsedBefore + m_clock.elapsed();
     return m_elapsedAtEnd;
@@ -108,6 +125,8 @@ bool TestRun::Start(IDevice& device, Timing timing)
     }
     std::wstring error;
     if (!m_standard.Apply(device, error)) {
+        if (error.empty() && m_policy.abandonedStartKeepsView)
+            m_session->KeepView();
         m_session.reset();
         m_failure = error;
         SetState(TestState::failed);
@@ -128,6 +147,15 @@ bool TestRun::StartOnRecorder(Timing timing)
 void TestRun::EnterLeadIn()
 {
     SetState(TestState::leadIn);
+    if (Counted()) {
+        m_capture.StartCounted(
+            {m_timing.frameMs.count(), m_timing.leadIn.count(), m_timing.duration.count()});
+        if (m_timing.leadIn.count() == 0)
+            EnterRunning();
+        else if (m_timing.leadInDataTimeout.count() > 0)
+            m_leadInWatch.start(m_timing.leadInDataTimeout);
+        return;
+    }
     if (m_timing.leadIn.count() > 0)
         m_leadIn.start(m_timing.leadIn);
     else
@@ -146,11 +174,14 @@ void TestRun::EnterRunning()
 {
     if (m_state != TestState::leadIn)
         return;
-    m_capture.Start();
+    m_leadInWatch.stop();
+    // The frame clock records from the frame after the lead-in on its own, and ends the duration itself.
+    if (!Counted())
+        m_capture.Start();
     m_clock.start();
     SetState(TestState::running);
     m_tick.start();
-    if (m_timing.duration.count() > 0)
+    if (m_timing.duration.count() > 0 && !Counted())
         m_duration.start(m_timing.duration);
     if (m_timing.dataTimeout.count() > 0)
         m_dataWatch.start(m_timing.dataTimeout);
@@ -161,6 +192,7 @@ void TestRun::EndCapture()
     m_leadIn.stop();
     m_duration.stop();
     m_dataWatch.stop();
+    m_leadInWatch.stop();
     m_capture.Stop();
     m_session.reset();
 }
@@ -186,7 +218,7 @@ void TestRun::Resume()
     m_clock.start();
     SetState(TestState::running);
     m_tick.start();
-    if (m_timing.duration.count() > 0)
+    if (m_timing.duration.count() > 0 && !Counted())
         m_duration.start(std::chrono::milliseconds(m_durationLeft));
     if (m_timing.dataTimeout.count() > 0)
         m_dataWatch.start(m_timing.dataTimeout);

@@ -64,6 +64,14 @@ public:
         std::chrono::milliseconds dataTimeout{0};
         // Stopping lasts until Fetched (or Fail, Cancel): the test fetches what the analyser recorded.
         bool fetchAfterStop = false;
+        // The analyser's update period where the test's time is counted in its updates: each frame
+        // delivered counts this much of the lead-in and the duration (the capture's frame clock), and the
+        // elapsed time is the frames' time after the lead-in. 0: the clock's time.
+        std::chrono::milliseconds frameMs{0};
+        // With the frame clock: the longest wait for the next lead-in frame, after which the run fails
+        // with leadInFailureText (kNoDataText when empty); 0: no limit.
+        std::chrono::milliseconds leadInDataTimeout{0};
+        std::wstring leadInFailureText{};
     };
 
     // How the run holds its device, where a test differs from the defaults. Set while no run is active.
@@ -83,6 +91,9 @@ public:
         // The standard judges the frames as they come, on the window thread: the stop ends the run done
         // at once with LiveResult, and no evaluation runs after it.
         bool evaluatesLive = false;
+        // An Apply refused without a text (the user abandoned the start) leaves the test's view running
+        // on the analyser, ready for the next start; the run fails without a text as before.
+        bool abandonedStartKeepsView = false;
     };
 
     static constexpr const wchar_t* kNoDataText = L"设备在规定时间内没有送来数据，测试已停止!";
@@ -127,6 +138,8 @@ public:
 signals:
     void stateChanged(testkit::TestState state);
     void elapsedChanged(qint64 ms);
+    // With the frame clock, in the lead-in: a lead-in frame was delivered, the lead-in's time at its end.
+    void leadInFrame(qint64 ms);
 
 private:
     void SetState(TestState state);
@@ -147,7 +160,9 @@ private:
     Policy m_policy;
     std::wstring m_failure;
     std::shared_ptr<const TestResult> m_result;
-    QTimer m_leadIn, m_duration, m_dataWatch, m_tick;
+    bool Counted() const { return m_timing.frameMs.count() > 0; }
+
+    QTimer m_leadIn, m_duration, m_dataWatch, m_leadInWatch, m_tick;
     QElapsedTimer m_clock;
     qint64 m_elapsedAtEnd = 0;
     // The running time before the last resume.

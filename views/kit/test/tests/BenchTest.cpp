@@ -173,7 +173,7 @@ public:
     {
         ++applied;
         if (refuse)
-            error = L"refused";
+            error = refusalText;
         return !refuse;
     }
     bool Check(IDevice& device, std::wstring& error) override
@@ -200,6 +200,7 @@ public:
     int applied = 0, evaluations = 0;
     std::shared_ptr<const testkit::TestResult> live;
     bool refuse = false;
+    std::wstring refusalText = L"refused";
     bool checks = true;
     std::wstring checkText;
     std::vector<std::string> callsAtCheck;
@@ -664,6 +665,95 @@ TEST(TestRun, APausedRunRecordsNothingAndItsClocksStandUntilItResumes)
     run.Stop();
     ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::done; }));
     EXPECT_EQ(run.Result()->verdicts.at(0).text, L"1");
+}
+
+// The frame clock: the lead-in and the duration are counted in delivered frames and decided as each frame
+// comes, so a burst that the window has not yet seen records exactly the frames after the lead-in and within
+// the duration; each lead-in frame is announced with its own time; a stop records nothing more.
+TEST(TestRun, AFrameClockCountsTheLeadInAndTheDurationInDeliveredFrames)
+{
+    RecordingDevice device;
+    FakeStandard standard;
+    TestRun run(standard);
+    StateLog log(run);
+    std::vector<qint64> leadIn;
+    QObject::connect(&run, &TestRun::leadInFrame, [&](qint64 ms) { leadIn.push_back(ms); });
+    TestRun::Timing timing{1000ms, 1000ms, 0ms};
+    timing.frameMs = 250ms;
+    ASSERT_TRUE(run.Start(device, timing));
+    // Four lead-in frames, four recorded, the ninth ends the clock, the rest come too late.
+    std::thread([&] { device.Feed(20); }).join();
+    EXPECT_EQ(run.State(), TestState::leadIn);
+    ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::done; }));
+    EXPECT_EQ(log.states, (std::vector<TestState>{TestState::leadIn, TestState::running, TestState::stopping,
+                                                  TestState::evaluating, TestState::done}));
+    EXPECT_EQ(leadIn, (std::vector<qint64>{250, 500, 750, 1000}));
+    EXPECT_EQ(run.Result()->verdicts.at(0).text, L"4");
+    EXPECT_EQ(run.ElapsedMs(), 1000);
+
+    // Stopped after two recorded frames: their time is the elapsed time, and later frames are not counted.
+    timing.duration = 0ms;
+    ASSERT_TRUE(run.Start(device, timing));
+    device.Feed(6);
+    ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::running; }));
+    run.Stop();
+    device.Feed(3);
+    ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::done; }));
+    EXPECT_EQ(run.Result()->verdicts.at(0).text, L"2");
+    EXPECT_EQ(run.ElapsedMs(), 500);
+}
+
+// A lead-in whose frames stop coming fails with the test's own text and closes the session; once running,
+// the lead-in's watch is over.
+TEST(TestRun, ALeadInWithoutFramesFailsWithItsOwnTextAfterItsTimeOut)
+{
+    RecordingDevice device;
+    FakeStandard standard;
+    TestRun run(standard);
+    TestRun::Timing timing{500ms, 0ms, 0ms};
+    timing.frameMs = 250ms;
+    timing.leadInDataTimeout = 150ms;
+    timing.leadInFailureText = L"no lead-in";
+    ASSERT_TRUE(run.Start(device, timing));
+    device.Feed(1);
+    ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::failed; }));
+    EXPECT_EQ(run.FailureText(), L"no lead-in");
+    EXPECT_EQ(device.Calls().back(), "remove");
+    EXPECT_EQ(run.ElapsedMs(), 0);
+
+    ASSERT_TRUE(run.Start(device, timing));
+    device.Feed(2);
+    ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::running; }));
+    EXPECT_FALSE(PumpUntil([&] { return run.State() != TestState::running; }, 450ms));
+    run.Stop();
+    ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::done; }));
+}
+
+// A start the standard refuses without a text (the user abandoned it) leaves the view running where the
+// policy says so; a refusal with a text, or without the policy, stops it.
+TEST(TestRun, AnAbandonedStartKeepsTheViewOnlyWhereThePolicySaysSo)
+{
+    struct Case {
+        bool keeps;
+        std::wstring text;
+        bool stopped;
+    };
+    const Case cases[] = {{true, L"", false}, {true, L"refused", true}, {false, L"", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.keeps) + " " + std::to_string(c.text.size()));
+        RecordingDevice device;
+        FakeStandard standard;
+        standard.refuse = true;
+        standard.refusalText = c.text;
+        TestRun run(standard);
+        run.SetPolicy({.abandonedStartKeepsView = c.keeps});
+        EXPECT_FALSE(run.Start(device, {}));
+        EXPECT_EQ(run.State(), TestState::failed);
+        EXPECT_EQ(run.FailureText(), c.text);
+        const std::vector<std::string> calls = device.Calls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "stop bench 0"), c.stopped ? 1 : 0);
+        EXPECT_EQ(calls.back(), "remove");
+    }
 }
 
 // A test whose own display the host registered: the session adds none, and the frames the display hands
