@@ -6,18 +6,19 @@
 #include "base/ProgramFolder.h"
 #include "base/SmartPtr.h"
 #include "compat/winmsg/WinMsg.h"
-#include "compat/winmsg/qt/QtWindow.h"
 #include "views/kit/harmonic/core/HarmonicTestFile.h"
 #include "views/kit/harmonic/Dialogs.h"
 #include "views/kit/harmonic/ReportExport.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
+#include <QMetaObject>
 #include <QPainter>
 #include <QScrollArea>
-#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 
@@ -25,10 +26,20 @@ namespace overtonia {
 namespace {
 
 namespace wm = compat::winmsg;
+using namespace std::chrono_literals;
 
+// The analyser's harmonic mode, the one its view runs in for a test.
+constexpr int kHarmonicMode = 12;
+// The test's time is counted in the analyser's updates, one every 250 ms: a 10000 ms lead-in whose frames
+// are not kept, then the test time.
+constexpr int kFrameMs = 250;
 constexpr int kLeadInMs = 10000;
-// Twenty update periods without an update end the lead-in.
-constexpr int kLeadInStallMs = 5000;
+// Twenty update periods without an update end the lead-in: an analyser that sends none (a link that came
+// back without its view mode, say) would hold it open for good.
+constexpr auto kLeadInStall = 5000ms;
+constexpr const wchar_t* kNoUpdatesText = L"分析仪没有发来测量数据，测试未开始！";
+constexpr const wchar_t* kLinkLostText = L"网络已断开!";
+constexpr const wchar_t* kLossCaption = L"IEC61000-3-2分析";
 constexpr int kToggleViews[8] = {view_id::realTime,  view_id::table,         view_id::average,
                                  view_id::linearMax, view_id::normalisedMax, view_id::singleHarmonic,
                                  view_id::thc,       view_id::pohc};
@@ -61,10 +72,39 @@ private:
     QPixmap m_guide;
 };
 
+// The harmonic test as the bench's standard: it runs under the view's requester in the harmonic mode, its
+// settings reach the analyser after the start tip, and its evaluation is the derived view's.
+class CHarmonicTestView::Standard final : public testkit::ITestStandard {
+public:
+    explicit Standard(CHarmonicTestView& view) : m_view(view) {}
+    std::wstring Name() const override { return m_view.m_traits.requester; }
+    int Mode() const override { return kHarmonicMode; }
+    bool Apply(IDevice&, std::wstring& error) override { return m_view.ApplySettings(error); }
+    testkit::Evaluation MakeEvaluation(testkit::FrameList) override { return m_view.MakeEvaluation(); }
+
+private:
+    CHarmonicTestView& m_view;
+};
+
 CHarmonicTestView::CHarmonicTestView(ViewMode mode, const HarmonicViewTraits& traits)
-    : m_mode(mode), m_traits(traits)
+    : m_mode(mode), m_traits(traits), m_standard(std::make_unique<Standard>(*this)),
+      m_run(std::make_unique<testkit::TestRun>(*m_standard)), m_news(std::make_unique<QObject>())
 {
     m_guide = mode == ViewMode::newTest;
+    testkit::TestRun::Policy policy;
+    // The host registered the view as the device's display; the view hears its link itself, and the
+    // analyser's reading stopping is no end of the test.
+    policy.hostDisplay = true;
+    policy.disconnectionFails = false;
+    policy.readingStoppedFails = false;
+    policy.abandonedStartKeepsView = !traits.stopOnCancelledStart;
+    m_run->SetPolicy(policy);
+    QObject::connect(m_run.get(), &testkit::TestRun::stateChanged, m_news.get(),
+                     [this](testkit::TestState state) { OnRunState(state); });
+    QObject::connect(m_run.get(), &testkit::TestRun::leadInFrame, m_news.get(),
+                     [this](qint64 ms) { OnLeadInFrame(ms); });
+    QObject::connect(&m_run->capture(), &testkit::Capture::framesArrived, m_news.get(),
+                     [this] { OnFramesArrived(); });
 }
 
 CHarmonicTestView::~CHarmonicTestView()
@@ -77,17 +117,20 @@ void CHarmonicTestView::Shutdown()
     if (m_device && !m_subscription.empty())
         m_device->Unsubscribe(m_subscription);
     m_subscription.clear();
-    if (m_running.exchange(false) && m_device) {
-        m_device->StopView(m_traits.requester, 12);
+    m_news.reset();
+    // The run's end stops the analyser's view; the evaluation reads the derived view's record and
+    // evaluators, so it has ended before they go.
+    const bool running = Running();
+    m_run->Cancel();
+    if (running && m_device)
         m_device->Disconnect(m_traits.requester);
-    }
+    m_run->WaitForEvaluation();
     if (m_device)
         m_device->RemoveDisplay(static_cast<IQwDisplay*>(this));
     m_device = nullptr;
     // The result views and the report read the derived view's evaluation: they go before it does.
     m_export.reset();
     m_manager.reset();
-    m_messages.reset();
     // The host may have destroyed the frame, and this window with it, before releasing the view.
     if (m_windowAlive)
         delete m_window;
@@ -135,11 +178,6 @@ QWidget* CHarmonicTestView::Create(QWidget* parent)
     m_area->setWidget(new QWidget);
     m_area->setWidgetResizable(false);
     m_area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_messages = std::make_unique<wm::QtWindow>(
-        [this](wm::UINT message, wm::WPARAM wParam, wm::LPARAM) -> wm::LRESULT {
-            return OnMessage(message, wParam);
-        });
-    m_hwnd = m_messages->hwnd();
     m_manager = MakeManager(m_area);
     if (m_mode != ViewMode::newTest) {
         RescanFiles();
@@ -187,14 +225,17 @@ int CHarmonicTestView::CanClose(int force, int)
 {
     if (force)
         return 0;
-    if (m_running) {
+    if (Running()) {
         const std::wstring text = std::wstring(m_traits.requester) + L"正在运行，确定关闭?";
         if (wm::MessageBox(nullptr, text.c_str(), L"提示", wm::MB_OKCANCEL) == wm::IDCANCEL)
             return 2;
     }
-    EndCapture();
+    // A run's end stops the analyser's view; without one the view leaves the harmonic mode here.
+    const bool active = m_run->Active();
+    m_run->Cancel();
     if (m_device) {
-        m_device->StopView(m_traits.requester, 12);
+        if (!active)
+            m_device->StopView(m_traits.requester, kHarmonicMode);
         m_device->Disconnect(m_traits.requester);
     }
     return 0;
@@ -217,11 +258,17 @@ void CHarmonicTestView::SetSource(void* source)
         std::memcpy(&count, buffer->GetBuffer(), 4);
         m_unitCount = std::clamp(count, 0, kMaxUnits);
     }
-    void* hwnd = m_hwnd;
-    std::atomic<bool>* running = &m_running;
-    m_subscription = m_device->Subscribe(DevEvent::Disconnected, [hwnd, running](void*) {
-        if (*running)
-            wm::PostMessage(static_cast<wm::HWND>(hwnd), 1032, 0, 0);
+    // The device's thread: only post, and only a weak reference to the view's receiver, which the window
+    // thread checks: a call that arrives after the view's shutdown finds it gone.
+    std::weak_ptr<QObject> news = m_news;
+    m_subscription = m_device->Subscribe(DevEvent::Disconnected, [this, news](void*) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, news] {
+                if (news.lock())
+                    NetworkLoss();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -233,159 +280,192 @@ int CHarmonicTestView::Attach(const void* hostTable, QwInfo*)
     return 1;
 }
 
-void CHarmonicTestView::OnData(const QW_DATA_HDR*, const QW_DATA*, const QW_DATA_EX* extended, int, int, int)
+void CHarmonicTestView::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
 {
-    const std::scoped_lock lock(m_captureLock);
-    if (!m_running)
-        return;
-    const int elapsed = m_elapsed += m_intervalMs;
-    if (elapsed > m_totalMs + kLeadInMs) {
-        // The device is stopped on the user-interface thread, never from its own acquisition thread.
-        m_elapsed -= m_intervalMs;
-        m_running = false;
-        wm::PostMessage(static_cast<wm::HWND>(m_hwnd), 1026, 0, 0);
-        return;
-    }
-    // The lead-in's updates are not kept: the frames start with the update after 10000 ms.
-    if (elapsed > kLeadInMs && extended)
-        RecordFrame(*extended);
-    // The update's own elapsed time travels with it: the lead-in dialog must see its last update even when
-    // the window handles it after later ones have arrived.
-    wm::PostMessage(static_cast<wm::HWND>(m_hwnd), 1025, static_cast<wm::WPARAM>(elapsed), 0);
+    m_run->capture().OnFrame(frame);
 }
 
-long CHarmonicTestView::OnMessage(unsigned message, std::uintptr_t wParam)
+void CHarmonicTestView::OnData(const QW_DATA_HDR*, const QW_DATA*, const QW_DATA_EX* extended, int, int, int)
 {
-    switch (message) {
-    case 1025: {
-        // An update queued before the test ended: the frames are the evaluation's now, which its job reads.
-        if (m_analysed)
-            break;
-        const int elapsed = static_cast<int>(wParam);
-        m_frames = RecordFrames();
-        m_manager->NotifyViews(notify::frames, &m_frames);
-        if (elapsed > kLeadInMs) {
-            m_manager->NotifyViews(notify::frameCount, reinterpret_cast<const void*>(m_frames.size()));
-            m_manager->NotifyViews(notify::elapsed,
-                                   reinterpret_cast<const void*>(static_cast<intptr_t>(elapsed - kLeadInMs)));
-        } else if (m_leadIn) {
-            if (m_leadInStall)
-                m_leadInStall->start();
-            m_leadIn->Advance(elapsed);
-        }
+    // An update handed over as records (the frame-less way in): the test keeps only its extended part.
+    if (!extended)
+        return;
+    static const auto header = std::make_shared<const QW_DATA_HDR>();
+    static const auto samples = std::make_shared<const QW_DATA>();
+    m_run->capture().OnFrame(
+        QwLiveFrame::Make(header, samples, std::make_shared<const QW_DATA_EX>(*extended)));
+}
+
+bool CHarmonicTestView::Running() const
+{
+    const testkit::TestState state = m_run->State();
+    return state == testkit::TestState::leadIn || state == testkit::TestState::running;
+}
+
+int CHarmonicTestView::ElapsedMs() const
+{
+    return static_cast<int>(m_run->capture().CountedMs());
+}
+
+void CHarmonicTestView::TakeFrames()
+{
+    for (const auto& frame : m_run->capture().Take())
+        RecordFrame(frame->Extended());
+}
+
+void CHarmonicTestView::OnLeadInFrame(qint64 ms)
+{
+    m_frames = RecordFrames();
+    m_manager->NotifyViews(notify::frames, &m_frames);
+    // Each lead-in update advances the dialog with its own time, so that it sees the last one.
+    if (m_leadIn)
+        m_leadIn->Advance(static_cast<int>(ms));
+}
+
+void CHarmonicTestView::OnFramesArrived()
+{
+    TakeFrames();
+    m_frames = RecordFrames();
+    m_manager->NotifyViews(notify::frames, &m_frames);
+    m_manager->NotifyViews(notify::frameCount, reinterpret_cast<const void*>(m_frames.size()));
+    m_manager->NotifyViews(notify::elapsed,
+                           reinterpret_cast<const void*>(static_cast<intptr_t>(m_run->ElapsedMs())));
+}
+
+void CHarmonicTestView::OnRunState(testkit::TestState state)
+{
+    switch (state) {
+    case testkit::TestState::evaluating:
+        // The end of the test time stops the run by itself: the wait dialog opens once the run's own call
+        // has returned. A stop of the view's own shows it at once, and this finds it shown.
+        QMetaObject::invokeMethod(
+            m_news.get(), [this] { ShowEvaluation(); }, Qt::QueuedConnection);
         break;
-    }
-    case 1026:
-        m_analysed = true;
-        StopDevice();
-        Evaluate(m_elapsed - kLeadInMs);
-        break;
-    case 1027:
+    case testkit::TestState::done:
         if (m_wait)
-            m_wait->Step();
+            QMetaObject::invokeMethod(
+                m_news.get(), [this] { ShowEvaluationSteps(); }, Qt::QueuedConnection);
         break;
-    case 1029:
-        if (m_wait) {
-            m_wait->Step();
-            m_wait->SetText(QStringLiteral("正在创建分析视图:"));
-        }
-        m_toggles.fill(false);
-        m_toggles[0] = true;
-        m_manager->ShowView(view_id::realTime);
-        CreateEvaluationViews();
-        m_manager->NotifyViews(notify::unitFlags, &UnitFlags());
-        break;
-    case 1030:
+    case testkit::TestState::failed:
         if (m_wait)
-            m_wait->SetText(QStringLiteral("正在初始化数据回读:"));
-        m_manager->NotifyViews(notify::settings, SettingsData());
-        m_manager->NotifyViews(notify::readBack, &m_frames);
-        m_manager->SetFrames(&m_frames);
-        break;
-    case 1031:
-        if (m_wait)
-            m_wait->Finish();
-        break;
-    case 1032:
-        NetworkLoss();
+            m_wait->reject();
+        if (m_leadIn && m_run->FailureText() == kNoUpdatesText)
+            m_leadIn->reject();
         break;
     default:
         break;
     }
-    return 0;
-}
-
-void CHarmonicTestView::StopDevice()
-{
-    if (m_device)
-        m_device->StopView(m_traits.requester, 12);
-}
-
-void CHarmonicTestView::EndCapture()
-{
-    const std::scoped_lock lock(m_captureLock);
-    m_running = false;
 }
 
 void CHarmonicTestView::NetworkLoss()
 {
-    EndCapture();
-    if (m_leadIn) {
-        m_lostInLeadIn = true;
-        m_leadIn->Advance(kLeadInMs);
-        return; // the lead-in's end tells the user
-    }
-    const int elapsed = m_elapsed;
-    if (elapsed <= kLeadInMs) {
-        Ask(L"网络已断开!", L"IEC61000-3-2分析", wm::MB_OK | wm::MB_ICONWARNING);
+    const testkit::TestState state = m_run->State();
+    if (state == testkit::TestState::leadIn) {
+        m_lostInLeadIn = m_leadIn != nullptr;
+        if (m_leadIn)
+            m_leadIn->Advance(kLeadInMs); // the lead-in's end tells the user
+        m_run->Fail(kLinkLostText);
+        if (!m_lostInLeadIn)
+            Ask(kLinkLostText, kLossCaption, wm::MB_OK | wm::MB_ICONWARNING);
         return;
     }
+    if (state != testkit::TestState::running)
+        return;
+    // Nothing is recorded while the user answers; what was recorded stays for the analysis.
+    m_run->Pause();
     // The test time is what was recorded after the lead-in, as for a stop: the reports and the file list
     // show it as the test's duration.
-    if (wm::MessageBox(nullptr, L"网络已断开,是否分析当前数据？", L"IEC61000-3-2分析",
+    if (wm::MessageBox(nullptr, L"网络已断开,是否分析当前数据？", kLossCaption,
                        wm::MB_YESNO | wm::MB_ICONQUESTION) == wm::IDYES) {
         m_analysed = true;
-        Evaluate(elapsed - kLeadInMs);
+        m_run->Stop();
+        ShowEvaluation();
+    } else {
+        m_run->Cancel();
     }
 }
 
-void CHarmonicTestView::Evaluate(int testTimeMs)
+testkit::Evaluation CHarmonicTestView::MakeEvaluation()
 {
+    // The frames not yet taken: the capture has stopped, so these are the last.
+    TakeFrames();
     m_frames = RecordFrames();
-    if (m_frames.empty()) {
+    m_noFrames = m_frames.empty();
+    if (m_noFrames)
+        return {};
+    ++m_analyses;
+    PrepareEvaluation(m_fileTestTimeMs >= 0 ? m_fileTestTimeMs : static_cast<int>(m_run->ElapsedMs()));
+    return [this](const std::atomic<bool>&) {
+        RunEvaluation();
+        return std::make_shared<const testkit::TestResult>();
+    };
+}
+
+void CHarmonicTestView::ShowEvaluation()
+{
+    if (m_noFrames) {
+        m_noFrames = false;
         m_analysed = false;
         Ask(L"无法获取分析数据!", L"分析失败", wm::MB_OK | wm::MB_ICONINFORMATION);
         return;
     }
-    ++m_analyses;
-    PrepareEvaluation(testTimeMs);
+    const testkit::TestState state = m_run->State();
+    if ((state != testkit::TestState::evaluating && state != testkit::TestState::done) ||
+        m_shownAnalysis == m_analyses)
+        return;
+    m_shownAnalysis = m_analyses;
     CWaitDlg wait(m_window);
     wait.SetStepCount(3);
-    wait.SetJob([this] { EvaluationJob(); });
     m_wait = &wait;
+    // An evaluation that ended before the dialog opened shows its steps once the dialog's loop runs.
+    if (state == testkit::TestState::done)
+        QMetaObject::invokeMethod(
+            m_news.get(), [this] { ShowEvaluationSteps(); }, Qt::QueuedConnection);
     wait.exec();
     m_wait = nullptr;
+    if (m_run->State() != testkit::TestState::done) {
+        if (m_run->State() == testkit::TestState::failed)
+            Ask(m_run->FailureText().c_str(), L"分析失败", wm::MB_OK | wm::MB_ICONWARNING);
+        return;
+    }
     // Any unit that failed fails the test: the first unit's verdict alone let a failing second unit pass.
     m_lastVerdict = AnyUnitFailed() ? kFailureText : kSuccessText;
     CResultTipDlg tip(QString::fromStdString(m_lastVerdict), m_window);
     tip.exec();
 }
 
-void CHarmonicTestView::EvaluationJob()
+void CHarmonicTestView::ShowEvaluationSteps()
 {
-    RunEvaluation();
-    for (wm::UINT message : {1027u, 1029u, 1030u, 1031u})
-        wm::PostMessage(static_cast<wm::HWND>(m_hwnd), message, 0, 0);
+    if (!m_wait)
+        return;
+    m_wait->Step();
+    m_wait->Step();
+    m_wait->SetText(QStringLiteral("正在创建分析视图:"));
+    m_toggles.fill(false);
+    m_toggles[0] = true;
+    m_manager->ShowView(view_id::realTime);
+    CreateEvaluationViews();
+    m_manager->NotifyViews(notify::unitFlags, &UnitFlags());
+    m_wait->SetText(QStringLiteral("正在初始化数据回读:"));
+    m_manager->NotifyViews(notify::settings, SettingsData());
+    m_manager->NotifyViews(notify::readBack, &m_frames);
+    m_manager->SetFrames(&m_frames);
+    m_wait->Finish();
 }
 
 void CHarmonicTestView::LoadTestFile(const std::string& path)
 {
     // A file that cannot be read leaves the test shown and its record as they were.
+    if (m_run->Active())
+        return;
     int testTimeMs = 0;
     if (ReadRecord(path, &testTimeMs)) {
         m_analysed = true;
         HideChildren();
-        Evaluate(testTimeMs);
+        m_fileTestTimeMs = testTimeMs;
+        m_run->StartEvaluation();
+        m_fileTestTimeMs = -1;
+        ShowEvaluation();
         return;
     }
     m_analysed = false;
@@ -423,24 +503,17 @@ void CHarmonicTestView::SetUp()
     m_window->update();
 }
 
-bool CHarmonicTestView::ConfirmStart()
+bool CHarmonicTestView::ApplySettings(std::wstring& error)
 {
-    if (!m_device->Connect(m_traits.requester) || !m_device->StartView(m_traits.requester, 12, true))
-        return false;
     CStartTestTip tip(m_window);
-    if (tip.exec() != QDialog::Accepted) {
-        if (m_traits.stopOnCancelledStart)
-            StopDevice();
+    // Abandoned: no text, and the run's policy says whether the analyser leaves the harmonic mode.
+    if (tip.exec() != QDialog::Accepted)
         return false;
-    }
     if (SettingsWidget()) {
         const std::string refused = ApplyToAnalyser();
         if (!refused.empty()) {
-            StopDevice();
             // A test on inputs the analyser did not take would be judged on the wrong ranges.
-            const std::wstring text =
-                L"分析仪未接受设置:" + QString::fromStdString(refused).toStdWString() + L"，测试未开始！";
-            Ask(text.c_str(), L"开始失败", wm::MB_OK | wm::MB_ICONWARNING);
+            error = L"分析仪未接受设置:" + QString::fromStdString(refused).toStdWString() + L"，测试未开始！";
             return false;
         }
     }
@@ -451,12 +524,9 @@ void CHarmonicTestView::BeginTest()
 {
     m_analysed = false;
     ClearRecord();
-    m_intervalMs = 250;
-    m_totalMs = TestTimeS() * 1000;
     SetStartTime(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count());
-    m_elapsed = 0;
     m_manager->HideAllViews();
     m_toggles.fill(false);
     m_toggles[0] = true;
@@ -464,7 +534,6 @@ void CHarmonicTestView::BeginTest()
     m_manager->ShowView(view_id::realTime);
     m_manager->NotifyViews(notify::settings, SettingsData());
     m_manager->NotifyViews(notify::unitFlags, &UnitFlags());
-    m_running = true;
 }
 
 void CHarmonicTestView::StartTest()
@@ -477,57 +546,55 @@ void CHarmonicTestView::StartTest()
         Ask(L"测量时间不能为0！", L"开始失败", wm::MB_OK | wm::MB_ICONWARNING);
         return;
     }
-    if (!m_device || !ConfirmStart())
+    if (!m_device)
         return;
+    testkit::TestRun::Timing timing;
+    timing.leadIn = std::chrono::milliseconds(kLeadInMs);
+    timing.duration = std::chrono::seconds(TestTimeS());
+    timing.frameMs = std::chrono::milliseconds(kFrameMs);
+    timing.leadInDataTimeout = kLeadInStall;
+    timing.leadInFailureText = kNoUpdatesText;
+    if (!m_run->Start(*m_device, timing)) {
+        if (m_run->State() == testkit::TestState::failed && !m_run->FailureText().empty())
+            Ask(m_run->FailureText().c_str(), L"开始失败", wm::MB_OK | wm::MB_ICONWARNING);
+        return;
+    }
+    // Only the run's capture records, and only frames after the lead-in: the record starts empty here.
     BeginTest();
-    COrvixTestIECHarmonic leadIn(m_intervalMs, m_window);
+    RunLeadIn();
+}
+
+void CHarmonicTestView::RunLeadIn()
+{
+    COrvixTestIECHarmonic leadIn(kFrameMs, m_window);
     m_leadIn = &leadIn;
     m_lostInLeadIn = false;
-    m_leadInStalled = false;
-    // An analyser that sends no updates (a link that came back without its view mode, say) would hold the
-    // lead-in open for good: it ends when none has come for a while.
-    QTimer stall;
-    stall.setSingleShot(true);
-    stall.setInterval(kLeadInStallMs);
-    QObject::connect(&stall, &QTimer::timeout, &leadIn, [this, &leadIn] {
-        m_leadInStalled = true;
-        leadIn.reject();
-    });
     // The dialog's loop may return later than the lead-in's end (a nested loop inside it has to end
-    // first): the watch ends with the lead-in itself.
-    QObject::connect(&leadIn, &QDialog::finished, &stall, &QTimer::stop);
-    m_leadInStall = &stall;
-    stall.start();
+    // first): the run has gone on meanwhile, and what follows reads its state.
     const int result = leadIn.exec();
-    m_leadInStall = nullptr;
     m_leadIn = nullptr;
-    if (m_leadInStalled) {
-        EndCapture();
-        m_elapsed = 0;
+    if (m_run->State() == testkit::TestState::failed && m_run->FailureText() == kNoUpdatesText) {
         ClearRecord();
-        StopDevice();
         m_analysed = false;
-        Ask(L"分析仪没有发来测量数据，测试未开始！", L"开始失败", wm::MB_OK | wm::MB_ICONWARNING);
-    } else if (result != QDialog::Accepted) {
-        // Cancelled: the test does not start; the device stays connected in its view mode.
-        EndCapture();
-        m_elapsed = 0;
-        ClearRecord();
-        StopDevice();
-        m_analysed = false;
+        Ask(kNoUpdatesText, L"开始失败", wm::MB_OK | wm::MB_ICONWARNING);
     } else if (m_lostInLeadIn) {
-        StopDevice();
         m_analysed = false;
-        Ask(L"网络已断开!", L"IEC61000-3-2分析", wm::MB_OK | wm::MB_ICONWARNING);
+        Ask(kLinkLostText, kLossCaption, wm::MB_OK | wm::MB_ICONWARNING);
+    } else if (result != QDialog::Accepted) {
+        // Cancelled: the test does not start; the device stays connected.
+        m_run->Cancel();
+        ClearRecord();
+        m_analysed = false;
     }
 }
 
 void CHarmonicTestView::StopTest()
 {
-    EndCapture();
+    if (!m_run->Active())
+        return;
     m_analysed = true;
-    StopDevice();
-    Evaluate(m_elapsed - kLeadInMs);
+    m_run->Stop();
+    ShowEvaluation();
 }
 
 void CHarmonicTestView::Save()
@@ -654,16 +721,16 @@ void CHarmonicTestView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback*
         if (QAction* save = bars->FindControl(402))
             save->setVisible(!history);
         if (QAction* start = bars->FindControl(102))
-            start->setVisible(!m_running);
+            start->setVisible(!Running());
         if (QAction* stop = bars->FindControl(103))
-            stop->setVisible(m_running);
+            stop->setVisible(Running());
     }
     if (!update)
         return;
-    const bool ready = m_analysed && !m_running;
+    const bool ready = m_analysed && !Running();
     switch (update->id) {
     case 102:
-        update->Enable(!m_running && m_setUp);
+        update->Enable(!Running() && m_setUp);
         break;
     case 401:
     case 402:

@@ -2,42 +2,35 @@
 
 // The harmonic emission test views' shared body (CHarmonicTestView): one open view of the analyser family in
 // one of three modes, fixed at creation: a new test, the saved tests (history) or their comparison. It sets
-// the analyser up through its settings dialog, runs a test (the 10-second lead-in, then one frame per 250 ms
-// update until the test time or a stop), has every enabled unit judged behind the wait dialog, shows the
-// result views, and saves and reopens test-data files. What a standard judges, how its settings, record and
-// files are kept and how its report is written are the derived view's.
+// the analyser up through its settings dialog, runs a test on the test bench (a testkit::TestRun whose
+// standard is the harmonic test: the 10-second lead-in, then one frame per 250 ms update until the test time
+// or a stop, both counted in the analyser's updates), has every enabled unit judged behind the wait dialog,
+// shows the result views, and saves and reopens test-data files. What a standard judges, how its settings,
+// record and files are kept and how its report is written are the derived view's.
 //
-// Threads: OnData runs on the device's acquisition thread and touches only the running flag, the elapsed
-// time (both atomic) and the test record's frame list (behind the record's lock); it posts 1025 per update
-// and 1026 at the end of the test time, and the device is stopped on the user-interface thread. A stop
-// clears the running flag under the capture lock OnData holds throughout, so no update is half captured
-// after it. The evaluation runs on the wait dialog's thread while the user-interface thread waits in that
-// modal dialog; it posts 1027 and 1029 to 1031, and the updates still queued for the window (1025) leave the
-// analysed frames alone. The device's event callback only posts 1032. Everything else runs on the
-// user-interface thread.
+// Threads: the host registered the view as the device's display; OnFrame and OnData run on the device's
+// acquisition thread and only hand the frame to the run's capture, which decides under its own lock whether
+// the frame is the lead-in's, recorded or past the test's end. The evaluation runs on the run's worker while
+// the user-interface thread waits in the modal wait dialog; the frames it reads are taken from the capture
+// before it starts, and no frame reaches them after. The device's disconnection only posts to the window.
+// Everything else runs on the user-interface thread.
 
 #include "app/sdk/IDisplay.h"
 #include "app/shell/sdk/IToolbar.h"
 #include "app/shell/sdk/IView.h"
 #include "views/kit/harmonic/BaseChart.h"
+#include "views/kit/test/TestRun.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
 class IDevice;
 class QScrollArea;
-class QTimer;
-
-namespace compat::winmsg {
-class QtWindow;
-}
 
 namespace overtonia {
 
@@ -86,14 +79,17 @@ public:
     void Hide() override {}
     int OnKey(int) override { return 0; }
     void OnChange(int, void*) override {}
+    void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame) override;
 
     // Reads a test-data file and evaluates it (the browser's "分析").
     void LoadTestFile(const std::string& path);
 
     // For the tests and the demo.
-    bool Running() const { return m_running; }
+    // In the lead-in or recording.
+    bool Running() const;
     bool Analysed() const { return m_analysed; }
-    int ElapsedMs() const { return m_elapsed; }
+    // The updates' time since the start, the lead-in's included.
+    int ElapsedMs() const;
     CChartViewManager* Manager() const { return m_manager.get(); }
     // The last result tip's verdict.
     const std::string& LastVerdict() const { return m_lastVerdict; }
@@ -117,7 +113,7 @@ protected:
     virtual QWidget* SettingsWidget() const = 0;
     virtual void MakeSettingsDialog() = 0;
     virtual std::string ApplyToAnalyser() = 0;
-    // The test record.
+    // The test record; a recorded frame reaches it on the user-interface thread.
     virtual void RecordFrame(const QW_DATA_EX& extended) = 0;
     virtual FrameList RecordFrames() = 0;
     virtual size_t RecordFrameCount() = 0;
@@ -132,7 +128,7 @@ protected:
     virtual QWidget* MakeBrowser() = 0;
     virtual void FillBrowser() = 0;
     virtual QWidget* BrowserWidget() const = 0;
-    // The evaluation: made ready on the window thread, run on the wait dialog's thread.
+    // The evaluation: made ready on the window thread, run on the test run's worker.
     virtual void PrepareEvaluation(int testTimeMs) = 0;
     virtual void RunEvaluation() = 0;
     virtual bool AnyUnitFailed() = 0;
@@ -160,18 +156,22 @@ protected:
     std::unique_ptr<CChartViewManager> m_manager;
 
 private:
-    long OnMessage(unsigned message, std::uintptr_t wParam);
-    void Evaluate(int testTimeMs);
-    void EvaluationJob();
+    class Standard;
+    bool ApplySettings(std::wstring& error);
+    testkit::Evaluation MakeEvaluation();
+    void OnRunState(testkit::TestState state);
+    void OnLeadInFrame(qint64 ms);
+    void OnFramesArrived();
+    void TakeFrames();
+    void ShowEvaluation();
+    void ShowEvaluationSteps();
     void SetUp();
     void StartTest();
-    bool ConfirmStart();
+    void RunLeadIn();
     void BeginTest();
     void StopTest();
     void Save();
     void NetworkLoss();
-    void StopDevice();
-    void EndCapture();
     void HideChildren();
     void ToggleView(int command);
     void Layout();
@@ -183,26 +183,27 @@ private:
     bool m_supported = false;
     std::string m_subscription;
 
-    std::mutex m_captureLock; // held by OnData throughout, and by a stop that clears the running flag
-    std::atomic<bool> m_running{false};
-    std::atomic<int> m_elapsed{0};
-    std::atomic<int> m_totalMs{0};
-    int m_intervalMs = 250;
+    std::unique_ptr<Standard> m_standard;
+    std::unique_ptr<testkit::TestRun> m_run;
+    // The receiver of the run's and the device's news: gone with the view's shutdown, so none reaches a
+    // view being destroyed.
+    std::shared_ptr<QObject> m_news;
     bool m_analysed = false;
     bool m_setUp = false;
     bool m_guide = false;
     bool m_lostInLeadIn = false;
-    bool m_leadInStalled = false;
+    // The evaluation found no frame to judge.
+    bool m_noFrames = false;
+    // The test time of a test-data file being evaluated; -1 for a test just run, whose time is its frames'.
+    int m_fileTestTimeMs = -1;
     std::array<bool, 8> m_toggles{};
     std::string m_lastVerdict;
-    int m_analyses = 0; // evaluations started, so that the report knows a new one
+    int m_analyses = 0;      // evaluations started, so that the report knows a new one
+    int m_shownAnalysis = 0; // the evaluation the wait dialog showed last
 
     QPointer<QWidget> m_windowAlive;
     QScrollArea* m_area = nullptr;
-    std::unique_ptr<compat::winmsg::QtWindow> m_messages;
-    void* m_hwnd = nullptr;
     COrvixTestIECHarmonic* m_leadIn = nullptr;
-    QTimer* m_leadInStall = nullptr;
     CWaitDlg* m_wait = nullptr;
     std::unique_ptr<CExportOption> m_export;
 };
