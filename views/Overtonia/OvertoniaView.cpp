@@ -68,7 +68,7 @@ void COrvixOvertonia::OnAttach(const void* hostTable)
         m_manager->NotifyViews(notify::limitSource, &m_limits);
 }
 
-void COrvixOvertonia::PrepareEvaluation(int testTimeMs)
+testkit::Evaluation COrvixOvertonia::MakeUnitsEvaluation(int testTimeMs)
 {
     HarmonicTestSettings& settings = LiveSettings();
     // The views still point at the old objects: they are told of the new ones before they draw again.
@@ -81,23 +81,16 @@ void COrvixOvertonia::PrepareEvaluation(int testTimeMs)
         m_evaluators.push_back(std::move(e));
     }
     settings.standard.durationMs = testTimeMs;
-}
-
-void COrvixOvertonia::RunEvaluation()
-{
-    const HarmonicTestSettings& settings = LiveSettings();
-    for (size_t u = 0; u < m_evaluators.size(); ++u) {
-        m_evaluators[u]->Evaluate(m_frames, static_cast<int>(u), settings.standard.durationMs);
-        CQueryLimits::CheckTestConditions(*m_evaluators[u], settings, static_cast<int>(u));
-    }
-}
-
-bool COrvixOvertonia::AnyUnitFailed()
-{
-    bool failed = false;
-    for (const auto& e : m_evaluators)
-        failed = failed || e->Failed();
-    return failed;
+    return [this](const std::atomic<bool>&) {
+        const HarmonicTestSettings& settings = LiveSettings();
+        auto result = std::make_shared<testkit::TestResult>();
+        for (size_t u = 0; u < m_evaluators.size(); ++u) {
+            m_evaluators[u]->Evaluate(m_frames, static_cast<int>(u), settings.standard.durationMs);
+            CQueryLimits::CheckTestConditions(*m_evaluators[u], settings, static_cast<int>(u));
+            result->verdicts.push_back({std::to_wstring(u + 1), !m_evaluators[u]->Failed(), {}});
+        }
+        return result;
+    };
 }
 
 void COrvixOvertonia::CreateEvaluationViews()

@@ -64,9 +64,7 @@ private:
     void SetModelName(const std::string& model) override { LiveSettings().SetModelName(model); }
     void RecordFrame(const QW_DATA_EX& extended) override;
     void RescanFiles() override { LoadTestFileList(m_fileList); }
-    void PrepareEvaluation(int testTimeMs) override;
-    void RunEvaluation() override;
-    bool AnyUnitFailed() override;
+    testkit::Evaluation MakeUnitsEvaluation(int testTimeMs) override;
     void CreateEvaluationViews() override;
     std::unique_ptr<CChartViewManager> MakeManager(QScrollArea* area) override;
     std::unique_ptr<ISummaryDocument> MakeUnitReport(int unit, const std::string& folder,

@@ -55,27 +55,21 @@ void CIECOvertonia::RescanFiles()
     m_fileList.Rescan(TestFolder());
 }
 
-void CIECOvertonia::PrepareEvaluation(int testTimeMs)
+testkit::Evaluation CIECOvertonia::MakeUnitsEvaluation(int testTimeMs)
 {
     LiveSettings().standard.testTimeMs = testTimeMs;
-}
-
-void CIECOvertonia::RunEvaluation()
-{
-    TestSettings& settings = LiveSettings();
-    const int n = settings.EnabledUnitCount();
-    for (int k = 0; k < n; ++k) {
-        m_evaluators[static_cast<size_t>(k)].Evaluate(m_frames, k, &settings);
-        m_evaluators[static_cast<size_t>(k)].CheckSupply(settings);
-    }
-}
-
-bool CIECOvertonia::AnyUnitFailed()
-{
-    bool failed = false;
-    for (int k = 0; k < LiveSettings().EnabledUnitCount(); ++k)
-        failed = failed || m_evaluators[static_cast<size_t>(k)].Failed();
-    return failed;
+    return [this](const std::atomic<bool>&) {
+        TestSettings& settings = LiveSettings();
+        auto result = std::make_shared<testkit::TestResult>();
+        const int n = settings.EnabledUnitCount();
+        for (int k = 0; k < n; ++k) {
+            CHarmonicAnalysis& e = m_evaluators[static_cast<size_t>(k)];
+            e.Evaluate(m_frames, k, &settings);
+            e.CheckSupply(settings);
+            result->verdicts.push_back({std::to_wstring(k + 1), !e.Failed(), {}});
+        }
+        return result;
+    };
 }
 
 void CIECOvertonia::CreateEvaluationViews()

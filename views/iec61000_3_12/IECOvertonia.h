@@ -52,9 +52,7 @@ private:
     void SetModelName(const std::string& model) override { LiveSettings().instrument.SetModelName(model); }
     void RecordFrame(const QW_DATA_EX& extended) override;
     void RescanFiles() override;
-    void PrepareEvaluation(int testTimeMs) override;
-    void RunEvaluation() override;
-    bool AnyUnitFailed() override;
+    testkit::Evaluation MakeUnitsEvaluation(int testTimeMs) override;
     void CreateEvaluationViews() override;
     std::unique_ptr<overtonia::CChartViewManager> MakeManager(QScrollArea* area) override;
     std::unique_ptr<overtonia::ISummaryDocument> MakeUnitReport(int unit, const std::string& folder,

@@ -80,7 +80,7 @@ public:
     std::wstring Name() const override { return m_view.m_traits.requester; }
     int Mode() const override { return kHarmonicMode; }
     bool Apply(IDevice&, std::wstring& error) override { return m_view.ApplySettings(error); }
-    testkit::Evaluation MakeEvaluation(testkit::FrameList) override { return m_view.MakeEvaluation(); }
+    testkit::Evaluation MakeEvaluation(testkit::FrameList) override { return m_view.EvaluateFrames(); }
 
 private:
     CHarmonicTestView& m_view;
@@ -385,7 +385,7 @@ void CHarmonicTestView::NetworkLoss()
     }
 }
 
-testkit::Evaluation CHarmonicTestView::MakeEvaluation()
+testkit::Evaluation CHarmonicTestView::EvaluateFrames()
 {
     // The frames not yet taken: the capture has stopped, so these are the last.
     TakeFrames();
@@ -394,11 +394,8 @@ testkit::Evaluation CHarmonicTestView::MakeEvaluation()
     if (m_noFrames)
         return {};
     ++m_analyses;
-    PrepareEvaluation(m_fileTestTimeMs >= 0 ? m_fileTestTimeMs : static_cast<int>(m_run->ElapsedMs()));
-    return [this](const std::atomic<bool>&) {
-        RunEvaluation();
-        return std::make_shared<const testkit::TestResult>();
-    };
+    return MakeUnitsEvaluation(m_fileTestTimeMs >= 0 ? m_fileTestTimeMs
+                                                     : static_cast<int>(m_run->ElapsedMs()));
 }
 
 void CHarmonicTestView::ShowEvaluation()
@@ -429,7 +426,7 @@ void CHarmonicTestView::ShowEvaluation()
         return;
     }
     // Any unit that failed fails the test: the first unit's verdict alone let a failing second unit pass.
-    m_lastVerdict = AnyUnitFailed() ? kFailureText : kSuccessText;
+    m_lastVerdict = m_run->Result()->Passed() ? kSuccessText : kFailureText;
     CResultTipDlg tip(QString::fromStdString(m_lastVerdict), m_window);
     tip.exec();
 }

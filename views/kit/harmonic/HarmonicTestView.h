@@ -128,10 +128,10 @@ protected:
     virtual QWidget* MakeBrowser() = 0;
     virtual void FillBrowser() = 0;
     virtual QWidget* BrowserWidget() const = 0;
-    // The evaluation: made ready on the window thread, run on the test run's worker.
-    virtual void PrepareEvaluation(int testTimeMs) = 0;
-    virtual void RunEvaluation() = 0;
-    virtual bool AnyUnitFailed() = 0;
+    // The evaluation of m_frames over a test time: made ready on the window thread (the settings' test
+    // time, the evaluators), its job run on the test run's worker, giving one verdict per judged unit (any
+    // failed unit fails the test).
+    virtual testkit::Evaluation MakeUnitsEvaluation(int testTimeMs) = 0;
     virtual void CreateEvaluationViews() = 0;
     virtual std::unique_ptr<CChartViewManager> MakeManager(QScrollArea* area) = 0;
     // The report.
@@ -158,7 +158,7 @@ protected:
 private:
     class Standard;
     bool ApplySettings(std::wstring& error);
-    testkit::Evaluation MakeEvaluation();
+    testkit::Evaluation EvaluateFrames();
     void OnRunState(testkit::TestState state);
     void OnLeadInFrame(qint64 ms);
     void OnFramesArrived();
