@@ -347,6 +347,7 @@ void CHarmonicTestView::OnRunState(testkit::TestState state)
                 m_news.get(), [this] { ShowEvaluationSteps(); }, Qt::QueuedConnection);
         break;
     case testkit::TestState::failed:
+    case testkit::TestState::cancelled:
         if (m_wait)
             m_wait->reject();
         if (m_leadIn && m_run->FailureText() == kNoUpdatesText)
