@@ -310,6 +310,12 @@ void TestRun::Fail(const std::wstring& text)
     SetState(TestState::failed);
 }
 
+void TestRun::KeepView()
+{
+    if (m_session)
+        m_session->KeepView();
+}
+
 void TestRun::WaitForEvaluation()
 {
     if (m_state == TestState::evaluating)

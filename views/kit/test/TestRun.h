@@ -123,6 +123,9 @@ public:
     void Cancel();
     // Ends a run that has not reached done with this text.
     void Fail(const std::wstring& text);
+    // The end of the active run leaves the test's view running on the analyser (a test that goes on after
+    // it heard its link lost keeps its place on the device for the link's return); the next run does not.
+    void KeepView();
     // Waits for an evaluation that a Cancel or Fail left running on its worker (it ends at its cancel
     // flag), so that what it reads may go; its result is dropped. At once when none runs.
     void WaitForEvaluation();

@@ -729,6 +729,29 @@ TEST(TestRun, ALeadInWithoutFramesFailsWithItsOwnTextAfterItsTimeOut)
     ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::done; }));
 }
 
+// A run told to keep its view ends without stopping it, the listeners and the display gone all the same;
+// the next run stops its view again.
+TEST(TestRun, ARunThatKeepsItsViewEndsWithoutStoppingIt)
+{
+    RecordingDevice device;
+    FakeStandard standard;
+    TestRun run(standard);
+    ASSERT_TRUE(run.Start(device, {}));
+    device.Feed(2);
+    run.KeepView();
+    run.Stop();
+    ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::done; }));
+    std::vector<std::string> calls = device.Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "stop bench 0"), 0);
+    EXPECT_EQ(calls.back(), "remove");
+    EXPECT_EQ(run.Result()->verdicts.at(0).text, L"2");
+
+    ASSERT_TRUE(run.Start(device, {}));
+    run.Cancel();
+    calls = device.Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "stop bench 0"), 1);
+}
+
 // A start the standard refuses without a text (the user abandoned it) leaves the view running where the
 // policy says so; a refusal with a text, or without the policy, stops it.
 TEST(TestRun, AnAbandonedStartKeepsTheViewOnlyWhereThePolicySaysSo)
