@@ -79,8 +79,8 @@ private:
 
 // "请稍后...": runs a job on a thread of its own while it is modal. The job reports through the dialog's
 // window handle: 1025 text "正在生成分析报告:", 1026 one step, 1027 done (text "完成", the bar full, the
-// dialog closes). The analysis job instead posts to its test view, which drives the dialog through Step,
-// SetText and Finish.
+// dialog closes). The analysis has no job of the dialog's: it runs on its test run's worker, and the test
+// view drives the dialog through Step, SetText and Finish once the run has evaluated.
 class CWaitDlg : public QDialog {
 public:
     explicit CWaitDlg(QWidget* parent = nullptr);

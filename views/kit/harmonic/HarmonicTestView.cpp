@@ -372,8 +372,10 @@ void CHarmonicTestView::NetworkLoss()
     }
     if (state != testkit::TestState::running)
         return;
-    // Nothing is recorded while the user answers; what was recorded stays for the analysis.
+    // Nothing is recorded while the user answers; what was recorded stays for the analysis. The analyser's
+    // view stays registered on the device, whose link may come back.
     m_run->Pause();
+    m_run->KeepView();
     // The test time is what was recorded after the lead-in, as for a stop: the reports and the file list
     // show it as the test's duration.
     if (wm::MessageBox(nullptr, L"网络已断开,是否分析当前数据？", kLossCaption,
