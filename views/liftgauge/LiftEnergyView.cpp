@@ -452,11 +452,15 @@ bool CLiftEnergyView::StartTest(const wchar_t* caption)
     return false;
 }
 
-void CLiftEnergyView::StopTest()
+void CLiftEnergyView::StopTest(std::atomic<bool>& measuring, bool& done)
 {
     // What arrived before the stop belongs to the measurement.
     OnNewPoint();
     m_control.EndIntegration();
+    // Down before the run stops: where this view is the device's last, the stop of its view disconnects the
+    // device, which tells its listeners at once, and an ended measurement is no lost link.
+    measuring = false;
+    done = true;
     if (m_run)
         m_run->Stop();
 }
@@ -510,9 +514,7 @@ void CLiftEnergyView::OnCommand(int id, void*, IToolbarCallback*)
         break;
     case 202:
         if (m_runningTest && Confirm(L"确认停止测试电梯运行时能耗值？", L"运行测试")) {
-            StopTest();
-            m_runningTest = false;
-            m_runDone = true;
+            StopTest(m_runningTest, m_runDone);
         }
         break;
     case 203:
@@ -526,9 +528,7 @@ void CLiftEnergyView::OnCommand(int id, void*, IToolbarCallback*)
         break;
     case 204:
         if (m_standbyTest && Confirm(L"确认停止测试电梯待机功率？", L"待机测试")) {
-            StopTest();
-            m_standbyTest = false;
-            m_standbyDone = true;
+            StopTest(m_standbyTest, m_standbyDone);
         }
         break;
     case 205:

@@ -120,8 +120,9 @@ private:
     void WithdrawFromDevice();
     bool Confirm(const wchar_t* text, const wchar_t* caption);
     bool StartTest(const wchar_t* caption);
-    // Ends the measurement that runs: the integration ended, the run stopped (its session stops the view).
-    void StopTest();
+    // Ends the measurement whose flags these are: the integration ended, the flags set, then the run
+    // stopped (its session stops the view).
+    void StopTest(std::atomic<bool>& measuring, bool& done);
     void StampStartTime();
     // The updates the capture recorded since the last call: each one's sample into the energy data of the
     // measurement that runs and onto its trend.

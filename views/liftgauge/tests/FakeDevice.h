@@ -1,13 +1,17 @@
 #pragma once
 
 // A device that records what a view asks of it: its model, the element count in its information record,
-// the listeners it holds, and the view and connection calls in order. Everything else answers inertly.
+// the listeners it holds, and the view and connection calls in order. As the suite's devices do, stopping
+// the last running view disconnects the device, and its listeners hear that at once, on the caller's
+// thread. Everything else answers inertly.
 
 #include "app/sdk/tests/StubDevice.h"
 #include "base/MemBuffer.h"
 
 #include <cstring>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,7 +23,8 @@ public:
     int elements = 4;
     bool connects = true;
     std::vector<std::wstring> calls; // "StopView 电梯能效视图 6", "Disconnect 电梯能效视图", ...
-    std::map<std::string, std::function<void(void*)>> listeners;
+    std::map<std::string, std::function<void(void*)>> listeners; // by id: "<event>#<n>"
+    std::set<std::wstring> views;                                // the views running
     int nextId = 0;
 
     std::wstring GetModel() override { return model; }
@@ -31,11 +36,14 @@ public:
     bool StartView(const std::wstring& view, int mode, bool) override
     {
         calls.push_back(L"StartView " + view + L" " + std::to_wstring(mode));
+        views.insert(view);
         return true;
     }
     bool StopView(const std::wstring& view, int mode) override
     {
         calls.push_back(L"StopView " + view + L" " + std::to_wstring(mode));
+        if (views.erase(view) > 0 && views.empty())
+            Raise(DevEvent::Disconnected);
         return true;
     }
     bool Disconnect(const std::wstring& requester) override
@@ -59,6 +67,16 @@ public:
     }
     int Unsubscribe(const std::string& id) override { return listeners.erase(id) ? 0 : 1; }
     void RemoveDisplay(IBase*) override { calls.push_back(L"RemoveDisplay"); }
+
+    // Calls the listeners of this event, on the caller's thread; a listener may unsubscribe meanwhile.
+    void Raise(DevEvent event)
+    {
+        const std::string prefix = std::to_string(static_cast<int>(event)) + "#";
+        const auto heard = listeners;
+        for (const auto& [id, listener] : heard)
+            if (id.rfind(prefix, 0) == 0 && listeners.count(id))
+                listener(nullptr);
+    }
 };
 
 } // namespace liftgauge::fakes

@@ -26,6 +26,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include <algorithm>
 #include <cstdio>
 #include <dlfcn.h>
 #include <filesystem>
@@ -123,6 +124,26 @@ protected:
     std::unique_ptr<QWidget> frame;
     CLiftEnergyView* view = nullptr;
 };
+
+// An analyser update of four elements whose first group sums wp Wh (when integrated) at 100 wp W.
+Utility::SmartPtr<QwLiveFrame> Update(double wp, bool integrated)
+{
+    QwDataExShape shape;
+    shape.elements = 4;
+    shape.groups = 2;
+    shape.normal = shape.power = shape.sigma = true;
+    shape.integration = integrated;
+    auto ex = QW_DATA_EX::Create(shape);
+    if (integrated) {
+        QwIntegGroup g;
+        g.sigma_wp = wp;
+        ex->set(qwdataex::integ_group, 0, g);
+    }
+    QwSigmaGroup sg;
+    sg.sigma_p = wp * 100;
+    ex->set(qwdataex::sigma, 0, sg);
+    return QwLiveFrame::Make(QW_DATA_HDR::Create(4), QW_DATA(), std::move(*ex));
+}
 
 } // namespace
 
@@ -378,23 +399,7 @@ TEST_F(LiftViewTest, EveryUpdateOfAMeasurementReachesTheTrendWithItsOwnSample)
     view->OnCommand(201, nullptr, nullptr);
     ASSERT_TRUE(view->RunningTest()) << (boxes.empty() ? "" : boxes.back());
     ASSERT_NE(view->EnergyRow(), nullptr);
-    const auto update = [](double wp, bool integrated) {
-        QwDataExShape shape;
-        shape.elements = 4;
-        shape.groups = 2;
-        shape.normal = shape.power = shape.sigma = true;
-        shape.integration = integrated;
-        auto ex = QW_DATA_EX::Create(shape);
-        if (integrated) {
-            QwIntegGroup g;
-            g.sigma_wp = wp;
-            ex->set(qwdataex::integ_group, 0, g);
-        }
-        QwSigmaGroup sg;
-        sg.sigma_p = wp * 100;
-        ex->set(qwdataex::sigma, 0, sg);
-        return QwLiveFrame::Make(QW_DATA_HDR::Create(4), QW_DATA(), std::move(*ex));
-    };
+    const auto update = Update;
     testkit::Capture& capture = view->Run()->capture();
     capture.OnFrame(update(1, true));
     capture.OnFrame(update(2, false));
@@ -415,6 +420,43 @@ TEST_F(LiftViewTest, EveryUpdateOfAMeasurementReachesTheTrendWithItsOwnSample)
     view = nullptr;
     EXPECT_EQ(device.calls.back(), L"RemoveDisplay");
     EXPECT_TRUE(device.listeners.empty());
+}
+
+// Stopping either measurement is no lost link, also where the test's view is the last on the device and
+// its stop disconnects the device (the device tells its listeners at once): no "网络已断开!" follows, and
+// the measurement counts as done.
+TEST_F(LiftViewTest, StoppingAMeasurementIsNoLostLink)
+{
+    fakes::FakeDevice device;
+    view->SetSource(&device);
+    struct Case {
+        int start, stop;
+        bool (CLiftEnergyView::*done)() const;
+    };
+    for (const Case& c :
+         {Case{201, 202, &CLiftEnergyView::RunDone}, Case{203, 204, &CLiftEnergyView::StandbyDone}}) {
+        boxes.clear();
+        view->OnCommand(c.start, nullptr, nullptr);
+        ASSERT_EQ(device.views.size(), 1u) << c.start << (boxes.empty() ? "" : boxes.back());
+        view->Run()->capture().OnFrame(Update(1, true));
+        QCoreApplication::processEvents();
+        view->OnCommand(c.stop, nullptr, nullptr);
+        ASSERT_TRUE(device.views.empty()) << c.stop;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "电梯能效: 网络已断开!"), 0) << c.stop;
+        EXPECT_FALSE(view->RunningTest() || view->StandbyTest()) << c.stop;
+        EXPECT_TRUE((view->*c.done)()) << c.stop;
+        ASSERT_TRUE(Until([&] { return !view->Run()->Active(); })) << c.stop;
+    }
+    // A link lost while measuring is still told.
+    boxes.clear();
+    view->OnCommand(201, nullptr, nullptr);
+    ASSERT_TRUE(view->RunningTest());
+    device.Raise(DevEvent::Disconnected);
+    EXPECT_TRUE(Until([&] { return !boxes.empty() && boxes.back() == "电梯能效: 网络已断开!"; }));
+    EXPECT_FALSE(view->RunningTest());
+    view->Release();
+    view = nullptr;
 }
 
 TEST_F(LiftViewTest, OnlyTheAnalyserFamilyIsListenedTo)
