@@ -125,7 +125,7 @@ bool TestRun::Start(IDevice& device, Timing timing)
     }
     std::wstring error;
     if (!m_standard.Apply(device, error)) {
-        if (error.empty() && m_policy.abandonedStartKeepsView)
+        if ((error.empty() && m_policy.abandonedStartKeepsView) || m_policy.refusedStartKeepsView)
             m_session->KeepView();
         m_session.reset();
         m_failure = error;
@@ -298,6 +298,13 @@ void TestRun::Cancel()
     CancelWorker();
     EndCapture();
     SetState(TestState::cancelled);
+}
+
+void TestRun::CancelKeepingView()
+{
+    if (Active() && m_session)
+        m_session->KeepView();
+    Cancel();
 }
 
 void TestRun::Fail(const std::wstring& text)

@@ -94,6 +94,10 @@ public:
         // An Apply refused without a text (the user abandoned the start) leaves the test's view running
         // on the analyser, ready for the next start; the run fails without a text as before.
         bool abandonedStartKeepsView = false;
+        // Any Apply refused, with a text or without, leaves the test's view running on the analyser: a test
+        // whose analyser stays in its mode after a failed start (releasing it is the test's own stop). The
+        // run fails with the text as before.
+        bool refusedStartKeepsView = false;
     };
 
     static constexpr const wchar_t* kNoDataText = L"设备在规定时间内没有送来数据，测试已停止!";
@@ -121,6 +125,9 @@ public:
     void Pause();
     void Resume();
     void Cancel();
+    // Cancel, the test's view left running on the analyser (the listeners and the display still go): for a
+    // test started afresh on the analyser as it stands, whose next Start starts the view again.
+    void CancelKeepingView();
     // Ends a run that has not reached done with this text.
     void Fail(const std::wstring& text);
     // The end of the active run leaves the test's view running on the analyser (a test that goes on after

@@ -779,6 +779,48 @@ TEST(TestRun, AnAbandonedStartKeepsTheViewOnlyWhereThePolicySaysSo)
     }
 }
 
+// Where the test keeps its view on any refused start, a refusal with a text keeps it too, and the run
+// fails with that text; a run cancelled keeping its view leaves it running, its listeners and display
+// gone. The next run's own end stops the view again.
+TEST(TestRun, ARefusedStartAndACancelKeepTheViewWhereTheTestAsks)
+{
+    const auto stops = [](RecordingDevice& device) {
+        const std::vector<std::string> calls = device.Calls();
+        return std::count(calls.begin(), calls.end(), "stop bench 0");
+    };
+    for (const std::wstring& text : {std::wstring(L"refused"), std::wstring()}) {
+        SCOPED_TRACE(text.size());
+        RecordingDevice device;
+        FakeStandard standard;
+        standard.refuse = true;
+        standard.refusalText = text;
+        TestRun run(standard);
+        run.SetPolicy({.refusedStartKeepsView = true});
+        EXPECT_FALSE(run.Start(device, {}));
+        EXPECT_EQ(run.State(), TestState::failed);
+        EXPECT_EQ(run.FailureText(), text);
+        EXPECT_EQ(stops(device), 0);
+        EXPECT_EQ(device.Calls().back(), "remove");
+    }
+
+    RecordingDevice device;
+    FakeStandard standard;
+    TestRun run(standard);
+    ASSERT_TRUE(run.Start(device, {}));
+    device.Feed(1);
+    run.CancelKeepingView();
+    EXPECT_EQ(run.State(), TestState::cancelled);
+    EXPECT_EQ(stops(device), 0);
+    const std::vector<std::string> calls = device.Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "unsubscribe e8"), 1);
+    EXPECT_EQ(calls.back(), "remove");
+    run.CancelKeepingView(); // ended already: nothing
+    EXPECT_EQ(device.Calls().size(), calls.size());
+    ASSERT_TRUE(run.Start(device, {}));
+    run.Cancel();
+    EXPECT_EQ(stops(device), 1);
+}
+
 // A test whose own display the host registered: the session adds none, and the frames the display hands
 // on are recorded once each.
 TEST(TestRun, OnTheHostsDisplayTheSessionRegistersNoneAndEachFrameIsRecordedOnce)
