@@ -426,7 +426,9 @@ void COrvixFlickerView::TakeFrames()
     }
     if (recorded.empty() || !m_running || m_elapsedMs == -1)
         return;
-    // The analyser's state, once for the updates announced together: it is the state after the newest.
+    // The analyser's state, once for the updates announced together: it is the state after the newest, so
+    // a dmax switching it finds done ends with the newest; the updates before it were made while the
+    // switching ran.
     const FlickerSettings& s = Settings();
     const int state = m_test->GetTestState();
     std::optional<int> count, periodTime;
@@ -453,11 +455,11 @@ void COrvixFlickerView::TakeFrames()
             if (*count > m_lastCount)
                 m_lastCount = *count;
         }
-        if (state == kStateWaitingNext && s.testMode == TEST_MODE_DMAX) {
-            // A switching is done: the updates until the next start are not the test's.
-            m_running = false;
-            finish = finish || m_lastCount >= s.periodCount;
-        }
+    }
+    if (m_running && state == kStateWaitingNext && s.testMode == TEST_MODE_DMAX) {
+        // A switching is done: the updates until the next start are not the test's.
+        m_running = false;
+        finish = m_lastCount >= s.periodCount;
     }
     if (finish && !m_finishing) {
         m_finishing = true;

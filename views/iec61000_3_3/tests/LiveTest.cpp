@@ -3,6 +3,7 @@
 // settings pane through the initialisation to the verdict, saved, and the final table of unit 1 equal to
 // what flicker_ref.py, written apart, judges on the saved file; the saved file reopened; damaged files and
 // save names refused. A screenshot of the number view goes to the build folder.
+#include "app/device/IDevController.h"
 #include "app/device/QwDevice.h"
 #include "app/device/tests/AnalyserBench.h"
 #include "base/ProgramFolder.h"
@@ -11,9 +12,11 @@
 #include "tests/support/OffscreenQt.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 #include "views/kit/harmonic/Dialogs.h"
 #include "views/iec61000_3_3/FlickerPanes.h"
 #include "views/iec61000_3_3/DataListPane.h"
+#include "views/iec61000_3_3/FlickerTest.h"
 #include "views/iec61000_3_3/FlickerView.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +25,10 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -62,13 +67,40 @@ std::string Profile(int failing = 1)
     return path;
 }
 
+std::vector<std::string> SimArgs(const std::string& profile, std::vector<std::string> more)
+{
+    std::vector<std::string> args{
+        "--model", "QW760", "--elements", "4", "--flicker-period-updates", "3", "--flicker-profile", profile};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
 struct Bench : devtest::AnalyserBench<device::QwDevice> {
-    explicit Bench(const std::string& profile = Profile())
-        : AnalyserBench({"--model", "QW760", "--elements", "4", "--flicker-period-updates", "3",
-                         "--flicker-profile", profile},
-                        L"QW760-IP:127.0.0.1", L"QW760")
+    explicit Bench(const std::string& profile = Profile(), std::vector<std::string> more = {})
+        : AnalyserBench(SimArgs(profile, std::move(more)), L"QW760-IP:127.0.0.1", L"QW760")
     {
     }
+    int FlickerState()
+    {
+        void* controller = nullptr;
+        int state = -1;
+        if (device.QueryInterface(IID_DEV_CONTROLLER, &controller) && controller)
+            static_cast<device::IDevController*>(static_cast<::IDevController*>(controller))
+                ->GetFlickerState(state);
+        return state;
+    }
+};
+
+// Counts the device's disconnections while it lives.
+struct Disconnections {
+    explicit Disconnections(IDevice& d) : device(d)
+    {
+        id = device.Subscribe(DevEvent::Disconnected, [this](void*) { ++count; });
+    }
+    ~Disconnections() { device.Unsubscribe(id); }
+    IDevice& device;
+    std::string id;
+    std::atomic<int> count{0};
 };
 
 using support::PumpUntil;
@@ -335,4 +367,38 @@ TEST(Glimmer33Live, ATestWhoseSecondUnitFailsFailsInItsTipItsFileAndTheList)
     tips.clear();
     ASSERT_TRUE(view->LoadResultFile(saved));
     EXPECT_EQ(tips, std::vector<std::string>{"失败"});
+}
+
+// The dmax test in its first switching, while the window is busy: by the time it takes the updates
+// announced together (three more handed to the capture among them) the analyser has finished the
+// switching. Every one of them is the test's: none is dropped from the store, and the test then waits
+// for the next switching.
+TEST(Glimmer33Live, ADmaxTestKeepsEveryUpdateOfItsSwitching)
+{
+    Bench bench;
+    ASSERT_TRUE(bench.sim.started());
+    ASSERT_TRUE(bench.device.Create(&bench.info));
+    User user(bench.device, "dmax");
+    COrvixFlickerView* view = user.view;
+    view->OnCommand(1200, nullptr, nullptr);
+    CSetDlg* settings = view->SettingsDialog();
+    ASSERT_TRUE(settings->isVisible()) << (user.boxes.empty() ? "" : user.boxes.back());
+    auto* dmax = settings->findChild<QRadioButton*>(QStringLiteral("9003"));
+    ASSERT_TRUE(dmax && dmax->isEnabled());
+    dmax->click();
+    ASSERT_EQ(settings->GetSettings().testMode, TEST_MODE_DMAX);
+    view->StartTest();
+    ASSERT_TRUE(view->Started()) << (user.boxes.empty() ? "" : user.boxes.back());
+    ASSERT_TRUE(view->Running());
+    // The window takes nothing until the switching is over.
+    testkit::Capture& capture = view->Run()->capture();
+    ASSERT_TRUE(support::WaitUntil([&] { return bench.FlickerState() == kStateWaitingNext; },
+                                   std::chrono::seconds(60)));
+    ASSERT_TRUE(support::WaitUntil([&] { return capture.Latest().get() != nullptr; }));
+    const uint64_t before = view->Store().FrameCount();
+    for (int i = 0; i < 3; ++i)
+        capture.OnFrame(capture.Latest());
+    ASSERT_TRUE(PumpUntil([&] { return !view->Running(); }, std::chrono::seconds(30)));
+    EXPECT_GE(view->Store().FrameCount(), before + 3);
+    EXPECT_TRUE(user.tips.empty());
 }
