@@ -178,9 +178,15 @@ QWidget* COrvixFlickerView::Create(QWidget* parent)
     m_test = new COrvixFlickerTest(m_window);
     m_standard.SetControl(m_test);
     m_run = std::make_unique<testkit::TestRun>(m_standard);
-    // The stop leaves the flicker mode between the measurement's reset and the device's release.
+    // A start the analyser refused leaves it connected and in the flicker mode, ready for the next start.
+    m_run->SetPolicy({.refusedStartKeepsView = true});
+    // The stop leaves the flicker mode between the measurement's reset and the device's release: through
+    // the run's end while one runs, else (after a refused start) itself.
     m_test->SetStoppedCallback([this] {
-        m_run->Cancel();
+        if (m_run->Active())
+            m_run->Cancel();
+        else if (m_device)
+            m_device->StopView(kRequester, FLICKER_VIEW_MODE);
         m_running = false;
     });
     QObject::connect(
@@ -342,9 +348,9 @@ bool COrvixFlickerView::SetUpInstrument()
     m_test->SetInitDone(false);
     if (!m_device)
         return false;
-    // A start from the settings pane while a dmax test waits for its next switching starts it afresh.
-    if (m_run->Active())
-        m_run->Cancel();
+    // A start from the settings pane while a dmax test waits for its next switching starts it afresh, on
+    // the analyser as it stands: still connected, still in the flicker mode.
+    m_run->CancelKeepingView();
     // No lead-in: the initialisation's updates are recorded too, and the wait counts them.
     if (!m_run->Start(*m_device, {}))
         return false;

@@ -372,8 +372,9 @@ TEST(Glimmer33Live, ATestWhoseSecondUnitFailsFailsInItsTipItsFileAndTheList)
 // The dmax test in its first switching, while the window is busy: by the time it takes the updates
 // announced together (three more handed to the capture among them) the analyser has finished the
 // switching. Every one of them is the test's: none is dropped from the store, and the test then waits
-// for the next switching.
-TEST(Glimmer33Live, ADmaxTestKeepsEveryUpdateOfItsSwitching)
+// for the next switching. A start from the settings pane while it waits starts the test afresh on the
+// analyser as it stands: the device stays connected.
+TEST(Glimmer33Live, ADmaxTestKeepsEveryUpdateOfItsSwitchingAndStartsAgainConnected)
 {
     Bench bench;
     ASSERT_TRUE(bench.sim.started());
@@ -387,6 +388,7 @@ TEST(Glimmer33Live, ADmaxTestKeepsEveryUpdateOfItsSwitching)
     ASSERT_TRUE(dmax && dmax->isEnabled());
     dmax->click();
     ASSERT_EQ(settings->GetSettings().testMode, TEST_MODE_DMAX);
+    Disconnections lost(bench.device);
     view->StartTest();
     ASSERT_TRUE(view->Started()) << (user.boxes.empty() ? "" : user.boxes.back());
     ASSERT_TRUE(view->Running());
@@ -401,4 +403,35 @@ TEST(Glimmer33Live, ADmaxTestKeepsEveryUpdateOfItsSwitching)
     ASSERT_TRUE(PumpUntil([&] { return !view->Running(); }, std::chrono::seconds(30)));
     EXPECT_GE(view->Store().FrameCount(), before + 3);
     EXPECT_TRUE(user.tips.empty());
+
+    // Started again from the settings pane while it waits: no disconnection, the test runs again.
+    view->OnCommand(1200, nullptr, nullptr);
+    ASSERT_TRUE(settings->isVisible());
+    view->StartTest();
+    EXPECT_TRUE(view->Started()) << (user.boxes.empty() ? "" : user.boxes.back());
+    EXPECT_TRUE(view->Running());
+    EXPECT_TRUE(bench.device.IsConnected());
+    EXPECT_EQ(lost.count.load(), 0);
+}
+
+// A start the analyser refuses (its update rate stays at 500 ms) is told and leaves the analyser as it
+// was, connected and ready for the next start; closing the view then lets it go.
+TEST(Glimmer33Live, ARefusedStartLeavesTheAnalyserConnected)
+{
+    Bench bench(Profile(), {"--fault", "kind=ignore,target=rate,count=0"});
+    ASSERT_TRUE(bench.sim.started());
+    ASSERT_TRUE(bench.device.Create(&bench.info));
+    User user(bench.device, "refused");
+    COrvixFlickerView* view = user.view;
+    view->OnCommand(1200, nullptr, nullptr);
+    ASSERT_TRUE(view->SettingsDialog()->isVisible()) << (user.boxes.empty() ? "" : user.boxes.back());
+    Disconnections lost(bench.device);
+    user.boxes.clear();
+    view->StartTest();
+    EXPECT_FALSE(view->Started());
+    EXPECT_EQ(user.boxes, std::vector<std::string>{"错误: 设置更新率失败"});
+    EXPECT_TRUE(bench.device.IsConnected());
+    EXPECT_EQ(lost.count.load(), 0);
+    EXPECT_EQ(view->CanClose(0, 0), 1);
+    EXPECT_FALSE(bench.device.IsConnected());
 }
