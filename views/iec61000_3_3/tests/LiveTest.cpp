@@ -403,6 +403,9 @@ TEST(Glimmer33Live, ADmaxTestKeepsEveryUpdateOfItsSwitchingAndStartsAgainConnect
     ASSERT_TRUE(PumpUntil([&] { return !view->Running(); }, std::chrono::seconds(30)));
     EXPECT_GE(view->Store().FrameCount(), before + 3);
     EXPECT_TRUE(user.tips.empty());
+    const std::string shots = std::string(GLIMMER33_SHOTS) + "/screenshots";
+    fs::create_directories(shots);
+    EXPECT_TRUE(user.host.grab().save(QString::fromStdString(shots + "/glimmer33-live-dmax-waiting.png")));
 
     // Started again from the settings pane while it waits: no disconnection, the test runs again.
     view->OnCommand(1200, nullptr, nullptr);
