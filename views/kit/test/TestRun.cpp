@@ -302,8 +302,7 @@ void TestRun::Cancel()
 
 void TestRun::CancelKeepingView()
 {
-    if (Active() && m_session)
-        m_session->KeepView();
+    KeepView();
     Cancel();
 }
 
