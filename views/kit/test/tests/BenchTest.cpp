@@ -332,21 +332,19 @@ TEST(Capture, CoalescesNoticesAndRecordsEveryFrame)
 
 // A test that takes the frames over while the acquisition thread delivers: every frame is handed over once,
 // in the order it came, and the capture keeps none it handed over; Latest stays the newest.
-TEST(Capture, TakesTheRecordedFramesOverWithoutLosingOrRepeatingOne)
+// An acquisition thread delivers every item of sent while the test takes what has arrived, from half-way
+// on and once more after the last: each item is handed over once, in the order it came.
+template <class Item, class Deliver, class Take>
+void TakeEachOnceInOrderWhileDelivered(const std::vector<Item>& sent, Deliver deliver, Take take)
 {
-    Capture capture;
-    capture.Start();
-    std::vector<Utility::SmartPtr<QwLiveFrame>> sent;
-    for (int i = 0; i < 2000; ++i)
-        sent.push_back(MakeFrame());
     std::thread acquisition([&] {
-        for (const auto& frame : sent)
-            capture.OnFrame(frame);
+        for (const auto& item : sent)
+            deliver(item);
     });
-    FrameList taken;
+    std::vector<Item> taken;
     const auto takeAll = [&] {
-        for (const auto& frame : capture.Take())
-            taken.push_back(frame);
+        for (const auto& item : take())
+            taken.push_back(item);
     };
     while (taken.size() < sent.size() / 2)
         takeAll();
@@ -355,6 +353,17 @@ TEST(Capture, TakesTheRecordedFramesOverWithoutLosingOrRepeatingOne)
     ASSERT_EQ(taken.size(), sent.size());
     for (size_t i = 0; i < sent.size(); ++i)
         ASSERT_EQ(taken[i].get(), sent[i].get()) << i;
+}
+
+TEST(Capture, TakesTheRecordedFramesOverWithoutLosingOrRepeatingOne)
+{
+    Capture capture;
+    capture.Start();
+    std::vector<Utility::SmartPtr<QwLiveFrame>> sent;
+    for (int i = 0; i < 2000; ++i)
+        sent.push_back(MakeFrame());
+    TakeEachOnceInOrderWhileDelivered(
+        sent, [&](const auto& frame) { capture.OnFrame(frame); }, [&] { return capture.Take(); });
     EXPECT_EQ(capture.RecordedCount(), 0u);
     EXPECT_TRUE(capture.Take().empty());
     EXPECT_EQ(capture.Latest().get(), sent.back().get());
@@ -381,22 +390,8 @@ TEST(Capture, KeepsAPowerMetersReadingsBesideTheFramesByTheSameRules)
     std::vector<Utility::SmartPtr<qw40::MeasureData>> sent;
     for (int i = 0; i < 2000; ++i)
         sent.push_back(reading());
-    std::thread acquisition([&] {
-        for (const auto& data : sent)
-            meter->OnMeasureData(data);
-    });
-    testkit::ReadingList taken;
-    const auto takeAll = [&] {
-        for (const auto& data : capture.TakeReadings())
-            taken.push_back(data);
-    };
-    while (taken.size() < sent.size() / 2)
-        takeAll();
-    acquisition.join();
-    takeAll();
-    ASSERT_EQ(taken.size(), sent.size());
-    for (size_t i = 0; i < sent.size(); ++i)
-        ASSERT_EQ(taken[i].get(), sent[i].get()) << i;
+    TakeEachOnceInOrderWhileDelivered(
+        sent, [&](const auto& data) { meter->OnMeasureData(data); }, [&] { return capture.TakeReadings(); });
     EXPECT_EQ(capture.ReadingCount(), 0u);
     EXPECT_EQ(capture.RecordedCount(), 1u) << "the readings are no frames";
     Drain();
