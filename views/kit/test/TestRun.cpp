@@ -229,6 +229,9 @@ void TestRun::Stop()
     if (m_state != TestState::leadIn && m_state != TestState::running && m_state != TestState::paused)
         return;
     SetState(TestState::stopping);
+    // A window that heard the stop may have ended the run itself (Fail, Cancel): its end stands.
+    if (m_state != TestState::stopping)
+        return;
     EndCapture();
     if (m_policy.evaluatesLive) {
         m_result = m_standard.LiveResult();

@@ -995,6 +995,44 @@ TEST(TestRun, ALinkLostWhileRunningFailsTheRunAndKeepsWhatWasRecorded)
 
 // The stored tests' browser over a folder index: its rows and columns, a delete that asks first, a file
 // the system will not delete keeping its row, and the two ways to load a test.
+// A window that ends the run on hearing it stop (its fetch refused at once, the user's cancel) has the last
+// word: the stop goes on neither to an evaluation nor to the live result.
+TEST(TestRun, AnEndRaisedWhileStoppingIsNotTurnedIntoAResult)
+{
+    struct Case {
+        bool fails, live;
+        TestState state;
+    };
+    for (const Case& c : {Case{true, false, TestState::failed}, Case{false, false, TestState::cancelled},
+                          Case{true, true, TestState::failed}, Case{false, true, TestState::cancelled}}) {
+        SCOPED_TRACE(std::string(c.fails ? "fail" : "cancel") + (c.live ? " live" : ""));
+        RecordingDevice device;
+        FakeStandard standard;
+        standard.live = std::make_shared<testkit::TestResult>();
+        TestRun run(standard);
+        run.SetPolicy({.evaluatesLive = c.live});
+        StateLog log(run);
+        QObject::connect(&run, &TestRun::stateChanged, [&](TestState s) {
+            if (s != TestState::stopping)
+                return;
+            if (c.fails)
+                run.Fail(L"x");
+            else
+                run.Cancel();
+        });
+        ASSERT_TRUE(run.Start(device, {}));
+        device.Feed(2);
+        run.Stop();
+        Drain();
+        EXPECT_EQ(run.State(), c.state);
+        EXPECT_EQ(log.states.back(), c.state);
+        EXPECT_EQ(run.FailureText(), c.fails ? L"x" : L"");
+        EXPECT_EQ(run.Result(), nullptr);
+        EXPECT_EQ(standard.evaluations, 0);
+        EXPECT_EQ(run.Recorded().size(), 2u);
+    }
+}
+
 TEST(TestFileBrowser, ListsTheFolderAndDeletesOnlyWhatTheUserConfirms)
 {
     namespace wm = compat::winmsg;
