@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -230,12 +231,12 @@ struct OnlineRig {
     }
 };
 
-// Lays the FTP peer's ".cut" mark beside the recording's first file as soon as the storage has made it (it
-// writes a hidden file and renames it when the file is closed), so that every transfer of that file is
-// dropped before its first byte.
-class CutTheFirstFile {
+// Does `act` with the recording's first file as soon as the storage has made it (it writes a hidden file
+// and renames it when the file is closed), on a thread of its own.
+class OnTheFirstFile {
 public:
-    explicit CutTheFirstFile(const fs::path& folder) : m_folder(folder)
+    OnTheFirstFile(const fs::path& folder, std::function<void(const fs::path& file)> act)
+        : m_folder(folder), m_act(std::move(act))
     {
         m_watch = ::inotify_init1(IN_CLOEXEC);
         if (m_watch >= 0)
@@ -243,7 +244,7 @@ public:
         if (::pipe2(m_stop, O_CLOEXEC) == 0)
             m_thread = std::thread([this] { Watch(); });
     }
-    ~CutTheFirstFile()
+    ~OnTheFirstFile()
     {
         if (m_thread.joinable()) {
             [[maybe_unused]] const ssize_t n = ::write(m_stop[1], "x", 1);
@@ -253,7 +254,7 @@ public:
             if (fd >= 0)
                 ::close(fd);
     }
-    bool cut() const { return m_cut; }
+    bool done() const { return m_done; }
 
 private:
     void Watch()
@@ -268,8 +269,8 @@ private:
                 const auto* event = reinterpret_cast<const inotify_event*>(events + at);
                 const std::string name = event->len ? event->name : "";
                 if (!name.starts_with(".") && name.ends_with("_0001.qwd")) {
-                    std::ofstream(m_folder / (name + ".cut")).flush();
-                    m_cut = true;
+                    m_act(m_folder / name);
+                    m_done = true;
                 }
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
@@ -277,10 +278,21 @@ private:
     }
 
     fs::path m_folder;
+    std::function<void(const fs::path&)> m_act;
     int m_watch = -1;
     int m_stop[2] = {-1, -1};
-    std::atomic<bool> m_cut{false};
+    std::atomic<bool> m_done{false};
     std::thread m_thread;
+};
+
+// Lays the FTP peer's ".cut" mark beside the recording's first file, so that every transfer of that file
+// is dropped before its first byte.
+struct CutTheFirstFile : OnTheFirstFile {
+    explicit CutTheFirstFile(const fs::path& folder)
+        : OnTheFirstFile(folder, [](const fs::path& file) { std::ofstream(file.string() + ".cut").flush(); })
+    {
+    }
+    bool cut() const { return done(); }
 };
 
 // The exported report of an online test against lvrt_ref.py's evaluation of the simulator's raw-wave CSV of
@@ -414,6 +426,40 @@ TEST(LvrtDemo, ADipPlayedOnTheRunningSimulatorIsFoundWithTheShippedSettings)
     ExpectReportLikeReference(rig.saved / "test.docx", rig.root, updates,
                               "--dip 1.0,0.5,20 --dip-iq 12 --dip-q-delay 30 --p-ramp 200",
                               "--rate-u 220 --rate-p 35 --rate-q 10 --drop-u 342.94606", run.out, 0.015);
+}
+
+// The instrument's link is lost while the test ends its recording: the storage has closed its file, the
+// query behind its reset (the test's second :RATE?) gets no answer, and the instrument's control port goes
+// away, so the device disconnects; its storage is still served and the download has the files. The test
+// goes on to parse them and show their waves, as without the loss.
+TEST(LvrtDemo, ALinkLostAsTheRecordingEndsStillParsesTheDownloadedRecording)
+{
+    OnlineRig rig("lvrt-demo-online-lost");
+    ASSERT_TRUE(rig.ready());
+    support::SimProcess sim({"--model", "QW750", "--update-ms", "20", "--samples", "1000", "--store-dir",
+                             rig.store.string(), "--dip", "1.0,0.5,20", "--fault",
+                             "kind=silent,target=rate,after=1"});
+    ASSERT_TRUE(sim.started());
+    OnTheFirstFile lose(rig.store, [&](const fs::path&) { sim.stop(); });
+    const fs::path shot = fs::path(LVRT_SCREENSHOTS) / "lvrt-demo-online-lost.png";
+    fs::remove(shot);
+    // 保存测试文件 waits for the parse's end.
+    const support::DemoRun run = rig.Run(
+        "", {"--press", "保存测试文件"},
+        {"--seconds", "1", "--screenshot", shot.string(), "--dump", "WaveShowControlView"}, sim.port());
+    EXPECT_TRUE(lose.done());
+    EXPECT_EQ(run.code, 0) << run.out;
+    const std::size_t lost = run.out.find("的连接已中断");
+    ASSERT_NE(lost, std::string::npos) << run.out;
+    EXPECT_LT(lost, run.out.find("press 保存测试文件")) << run.out;
+    EXPECT_TRUE(run.Says("box 完成: 保存数据成功")) << run.out;
+    EXPECT_EQ(run.out.find("no button"), std::string::npos) << run.out;
+    EXPECT_EQ(CurveRows(Rows(run.out, "WaveShowControlView")), 72) << run.out;
+    std::uint64_t updates = 0;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(rig.saved / "test", ignored))
+        updates += Records(entry.path());
+    EXPECT_GE(updates, 250u);
 }
 
 TEST(LvrtDemo, AnOnlineTestWhoseFileNeverArrivesIsNotParsed)

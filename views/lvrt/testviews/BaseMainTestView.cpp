@@ -831,8 +831,10 @@ void CBaseMainTestView::DownloadEnded(bool ok, const std::wstring& error)
     m_online->ResetProgressCallback();
     m_flowFlags[1] = 0;
     m_flowFlags[2] = 0;
-    if (m_testStatus == 0) {
-        // The view was reset meanwhile (or its link was lost): the run ends without an evaluation.
+    // The run waits in stopping for this download; one that ended meanwhile was the view's reset (a
+    // confirmed close), and then nothing is evaluated. A link lost meanwhile changed only the state: the
+    // instrument recorded on its own storage, and the download tells whether the recording can be had.
+    if (m_run->State() != testkit::TestState::stopping) {
         m_run->Cancel();
         return;
     }
