@@ -360,9 +360,10 @@ bool CTestViewBase::OpenRun(const std::wstring& testName, int mode, bool viewNee
                       .disconnectionFails = false,
                       .stopMode = 0,
                       .evaluatesLive = true});
-    // A test that ended by itself keeps the device's view until stop or close: a new start ends that run.
+    // A test that ended by itself keeps the device's view until stop or close: a new start ends that run
+    // and takes the view on as it runs (stopping it, the device's last view, would drop the link).
     if (m_run->Active())
-        m_run->Cancel();
+        m_run->CancelKeepingView();
     return m_run->Start(*m_device, {});
 }
 

@@ -26,8 +26,10 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QWidget>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -152,6 +154,60 @@ TEST(AsymmetryView, AWiringGroupAsS1IsReadAsTheGroupsApparentPower)
     EXPECT_NEAR(info.s2, 2000, 0.5);
     EXPECT_NEAR(info.s3, 4000, 0.5);
     EXPECT_NEAR(info.maxUnbalance, 4000, 1.0);
+    s.Command(1102);
+}
+
+// The suite's tick runs faster for one test and is put back after it.
+struct TickScale {
+    explicit TickScale(unsigned n) { Utility::SetTickScale(n); }
+    ~TickScale() { Utility::SetTickScale(1); }
+};
+
+// The connections and disconnections a device announces, counted on its thread.
+struct LinkEvents {
+    explicit LinkEvents(IDevice& device) : device(device)
+    {
+        ids[0] = device.Subscribe(DevEvent::Connected, [this](void*) { ++connected; });
+        ids[1] = device.Subscribe(DevEvent::Disconnected, [this](void*) { ++disconnected; });
+    }
+    ~LinkEvents()
+    {
+        for (const std::string& id : ids)
+            device.Unsubscribe(id);
+    }
+    IDevice& device;
+    std::string ids[2];
+    std::atomic<int> connected{0}, disconnected{0};
+};
+
+// The five minutes end the test by themselves, the analyser still reading for the view: a new start takes
+// the same link on, without a disconnection or a connection, and takes frames again.
+TEST(AsymmetryView, AStartAfterTheTestEndedByItselfKeepsTheLink)
+{
+    const TickScale fast(25);
+    ViewOnSim<gridwarden::CAsymmetryTestView> s(2);
+    ASSERT_TRUE(s.created);
+    ASSERT_NE(s.view, nullptr);
+    auto* status = s.view->StatusDialog()->findChild<QLabel*>(QStringLiteral("1020"));
+    ASSERT_NE(status, nullptr);
+    s.Command(1100);
+    ASSERT_EQ(s.view->testState(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return s.view->testState() == 0; }, 180s))
+        << "progress " << s.view->dataProcess().promptInfo().progress;
+    ASSERT_TRUE(PumpUntil([&] { return status->text().startsWith(QStringLiteral("测试结束")); }));
+    // S1, S2 and S3 are 1000, 2000 and 3000 VA: 2000 VA apart at most.
+    EXPECT_EQ(status->text(), QStringLiteral("测试结束,测试通过"));
+    ASSERT_TRUE(s.bench.device.IsConnected());
+
+    LinkEvents events(s.bench.device);
+    s.Command(1100);
+    ASSERT_EQ(s.view->testState(), 1);
+    const int taken = s.view->framesTaken();
+    ASSERT_TRUE(PumpUntil([&] { return s.view->framesTaken() >= taken + 3; }));
+    EXPECT_EQ(s.view->testState(), 1);
+    EXPECT_EQ(events.disconnected.load(), 0);
+    EXPECT_EQ(events.connected.load(), 0);
+    EXPECT_TRUE(s.bench.device.IsConnected());
     s.Command(1102);
 }
 
