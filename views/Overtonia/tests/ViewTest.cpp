@@ -407,6 +407,15 @@ TEST_F(Run, TheLeadInIsDroppedAndTheTestEndsAfterItsTimeWithTheDeviceStoppedOnTh
     EXPECT_EQ(device.stopThreads[0], std::this_thread::get_id());
     EXPECT_EQ(answers.tips, std::vector<std::string>{"失败"});
     EXPECT_EQ(view.GetEvaluators()[0]->GetStatus(5), 1);
+    // A test that ran its whole time is analysed as one the user stopped: its views, its report and its
+    // save are offered.
+    EXPECT_TRUE(view.Analysed());
+    for (int id : {301, 308, 401, 402}) {
+        shell::CommandUpdate u;
+        u.id = id;
+        view.OnUpdate(&u, nullptr);
+        EXPECT_TRUE(u.enabled) << id;
+    }
 }
 
 TEST_F(Run, StopAndNetworkLossAnalyseTheFramesSoFar)

@@ -414,6 +414,9 @@ void CHarmonicTestView::ShowEvaluation()
         m_shownAnalysis == m_analyses)
         return;
     m_shownAnalysis = m_analyses;
+    // Analysed once the wait dialog holds the window: a test that ran its whole time offers its views, its
+    // report and its save as one the user stopped does, and nothing is offered while the worker evaluates.
+    m_analysed = true;
     CWaitDlg wait(m_window);
     wait.SetStepCount(3);
     m_wait = &wait;
