@@ -259,10 +259,12 @@ INSTANTIATE_TEST_SUITE_P(Classes, Live, testing::ValuesIn(kCases), [](const auto
 // The analyser refuses the first filter setting of the start (unit 1's current frequency filter) and
 // closes its link, as an instrument that rejects a setting does; a setting write gets no answer, so only
 // its read-back shows the refusal. The start stops naming that setting, and the analyser is left out of
-// the harmonic mode.
+// the harmonic mode. The analyser holds another filter than the start asks for (the one filter setting the
+// fault lets through), so that the read-back refuses also where the device has its link back before it
+// reads.
 TEST(LiveRefusal, ASettingTheAnalyserRefusesStopsTheStartNamingIt)
 {
-    Bench bench({"--fault", "kind=refuse,target=filter"});
+    Bench bench({"--fault", "kind=refuse,target=filter,after=1"});
     ASSERT_TRUE(bench.sim.started());
     ASSERT_TRUE(bench.device.Create(&bench.info));
     std::vector<std::string> boxes;
@@ -281,6 +283,8 @@ TEST(LiveRefusal, ASettingTheAnalyserRefusesStopsTheStartNamingIt)
     ASSERT_NE(view->SettingsDialog(), nullptr);
     view->LiveSettings().standard.testTime = 5;
     ASSERT_EQ(view->LiveSettings().unitFlags[0], 1);
+    ASSERT_EQ(bench.Tell(":INPut:FILTer:CURRent:FREQuency:ELEMent1 500Hz"), 0);
+    ASSERT_EQ(bench.Ask(":INPut:FILTer:CURRent:FREQuency:ELEMent1?"), "500HZ");
 
     view->OnCommand(102, nullptr, nullptr);
     EXPECT_EQ(boxes, std::vector<std::string>{"开始失败: 分析仪未接受设置:频率滤波(单元1)，测试未开始！"});
