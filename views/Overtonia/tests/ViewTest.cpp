@@ -140,6 +140,17 @@ struct Bars final : IToolbarCallback {
     std::map<int, bool> groups;
 };
 
+// The commands an analysed test offers: the result views (301..308), the report (401) and the save (402).
+void ExpectResultCommands(COrvixOvertonia& view, bool enabled)
+{
+    for (int id : {301, 308, 401, 402}) {
+        shell::CommandUpdate u;
+        u.id = id;
+        view.OnUpdate(&u, nullptr);
+        EXPECT_EQ(u.enabled, enabled) << id;
+    }
+}
+
 } // namespace
 
 TEST(View, AStoredTestReopenedFromTheHistoryIsJudgedAndShownInTheTable)
@@ -410,12 +421,7 @@ TEST_F(Run, TheLeadInIsDroppedAndTheTestEndsAfterItsTimeWithTheDeviceStoppedOnTh
     // A test that ran its whole time is analysed as one the user stopped: its views, its report and its
     // save are offered.
     EXPECT_TRUE(view.Analysed());
-    for (int id : {301, 308, 401, 402}) {
-        shell::CommandUpdate u;
-        u.id = id;
-        view.OnUpdate(&u, nullptr);
-        EXPECT_TRUE(u.enabled) << id;
-    }
+    ExpectResultCommands(view, true);
 }
 
 TEST_F(Run, StopAndNetworkLossAnalyseTheFramesSoFar)
@@ -569,12 +575,7 @@ TEST(View, TheRibbonShowsEachModesGroups)
         EXPECT_EQ(bars.groups, c.groups) << static_cast<int>(c.mode);
         // Before a set-up the start stays disabled; without results the views and the save are.
         EXPECT_FALSE(update.enabled);
-        for (int id : {301, 308, 401, 402}) {
-            shell::CommandUpdate u;
-            u.id = id;
-            view.OnUpdate(&u, nullptr);
-            EXPECT_FALSE(u.enabled) << id;
-        }
+        ExpectResultCommands(view, false);
     }
 }
 
