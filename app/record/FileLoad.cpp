@@ -12,8 +12,10 @@ namespace record {
 
 namespace {
 constexpr std::string_view kCsvSeparator = "***************";
-// Smallest chained record: its own length word.
-constexpr uint32_t kMinRecordLength = 4;
+// Smallest chained record: its head, the length word and the word after it (the header record's version,
+// a data record's payload offset or the first words of its time). A shorter record holds no head to read,
+// and a length below it would put the next record inside this one's head.
+constexpr uint32_t kMinRecordLength = 8;
 // The header words a chained file is read by: length, version (offset 4), protobuf payload offset (16)
 // and the legacy channel count (32).
 constexpr uint64_t kVersionOffset = 4, kHeaderPayloadWord = 16, kLegacyChannelWord = 32;
@@ -180,9 +182,15 @@ int CFileLoad::BuildRecordIndex()
     uint64_t p = *headerLength;
     while (p < m_size) {
         const std::optional<uint32_t> length = wordAt(p);
-        if (!length || *length < kMinRecordLength) {
-            // a zero or too short length word, or a tail too short to hold one
+        if (!length || *length == 0) {
+            // a zero length word, or a tail too short to hold one
             m_failure = "size " + std::to_string(m_size) + ": no whole record at byte " + std::to_string(p);
+            break;
+        }
+        if (*length < kMinRecordLength) {
+            m_failure = "size " + std::to_string(m_size) + ": the record at byte " + std::to_string(p) +
+                        " is " + std::to_string(*length) + " bytes long, shorter than its " +
+                        std::to_string(kMinRecordLength) + "-byte head";
             break;
         }
         if (*length > m_size - p) {

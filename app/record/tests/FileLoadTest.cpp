@@ -1,10 +1,13 @@
 // The loaders against fixture files written by fixtures/make_fixtures.py.
 #include "app/record/FileLoad.h"
 #include "app/record/tests/Support.h"
+#include "base/bytes/File.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -57,6 +60,58 @@ TEST(FileLoad, DamagedChainsDoNotOpen)
         loader->SetFileName(Fixture(name));
         EXPECT_EQ(loader->Open(), 0) << name;
         EXPECT_EQ(loader->GetRecordCount(), 0u) << name;
+    }
+}
+
+// A record shorter than its head (the length word and the word after it, 8 bytes) is refused where it
+// starts; the walk does not go on from inside it and blame the record it would find there. The chain is
+// the fixture's header record and 59 records of 100 bytes, so the record under test starts at byte 5964.
+TEST(FileLoad, ARecordShorterThanItsHeadIsRefusedWhereItStarts)
+{
+    const std::optional<std::string> fixture = bytes::ReadWholeFile(Fixture("chained_legacy.qwd"));
+    ASSERT_TRUE(fixture && fixture->size() >= 64);
+    const auto word = [](uint32_t v) {
+        return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                           static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
+    };
+    const auto record = [&](uint32_t length) {
+        std::string r = word(length);
+        r.resize(std::max<uint32_t>(length, 4), '\x11');
+        return r;
+    };
+    std::string chain = fixture->substr(0, 64); // the header record, 64 bytes long
+    for (int i = 0; i < 59; ++i)
+        chain += record(100);
+    ASSERT_EQ(chain.size(), 5964u);
+    struct Case {
+        const char* what;
+        std::string tail; // from byte 5964 on
+        bool opens;
+    } const cases[] = {
+        // What lies 7 bytes on reads as a length past the end of the file.
+        {"7 bytes, in a record of 40", word(7) + std::string(36, '\x7f'), false},
+        {"7 bytes, a record of 40 behind it", word(7) + "abc" + record(40), false},
+        {"7 bytes, the last record", word(7) + "abc", false},
+        {"4 bytes, the last record", word(4), false},
+        {"5 bytes, then a record of 8", word(5) + "x" + record(8), false},
+        {"8 bytes, its head only", record(8), true},
+    };
+    const std::string path = std::string(::testing::TempDir()) + "/short_record.qwd";
+    for (const Case& c : cases) {
+        const std::string file = chain + c.tail;
+        ASSERT_TRUE(bytes::WriteFileAtomically(
+            path, bytes::Bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size())));
+        auto loader = CreateFileLoad(0);
+        loader->SetFileName(path);
+        EXPECT_EQ(loader->Open(), c.opens ? 1 : 0) << c.what;
+        if (c.opens) {
+            EXPECT_EQ(loader->GetRecordCount(), 60u) << c.what;
+            continue;
+        }
+        EXPECT_EQ(loader->GetRecordCount(), 0u) << c.what;
+        const std::string why = loader->GetFailure();
+        EXPECT_NE(why.find("the record at byte 5964 "), std::string::npos) << c.what << ": " << why;
+        EXPECT_NE(why.find("shorter than its 8-byte head"), std::string::npos) << c.what << ": " << why;
     }
 }
 
