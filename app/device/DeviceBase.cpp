@@ -663,8 +663,12 @@ void DeviceBase::SleepPollInterval()
     // so that the instrument's updates keep their spacing in the tick's time; the scale is 1 otherwise.
     const unsigned scale = Utility::GetTickScale();
     const int interval = std::max(1, m_pollInterval.load() / static_cast<int>(scale == 0 ? 1 : scale));
+    // A start of live reading ends the sleep: a view stopped and started again reads at once, not when
+    // the poll interval of the last reading (at a slow update rate seconds or minutes) has run out.
     std::unique_lock lock(m_wakeLock);
-    m_wake.wait_for(lock, std::chrono::milliseconds(interval), [this] { return !m_running; });
+    m_wake.wait_for(lock, std::chrono::milliseconds(interval),
+                    [this] { return !m_running || m_startSignalled; });
+    m_startSignalled = false;
 }
 
 void DeviceBase::ReadCycle()

@@ -183,6 +183,33 @@ TEST(QwDevice, UpdatesReachDisplaysAndTheDataCallback)
     EXPECT_EQ(display.hides, 1);
 }
 
+// A view stopped and started again (停止, 开始) reads at once: at a one-minute update rate the acquisition
+// thread sleeps almost a minute after each read, and the new start wakes it instead of waiting that out.
+// The first update of the new start is allowed 10 s, a sixth of the old interval.
+TEST(QwDevice, AViewStartedAgainReadsAtOnceAtASlowUpdateRate)
+{
+    Watchdog watchdog(120s, "restart at a slow rate");
+    Bench b({"--elements", "4"});
+    ASSERT_TRUE(b.sim.started());
+    ASSERT_TRUE(b.device.Create(&b.info));
+    CountingDisplay display;
+    b.device.AddDisplay(&display);
+    ASSERT_TRUE(b.device.Connect(L"view"));
+    ASSERT_EQ(b.device.Controller().SetRate(60000), 0);
+    ASSERT_TRUE(b.device.StartView(L"view", 0, true));
+    ASSERT_TRUE(compat::winmsg::WaitServingSends([&] { return display.updates >= 1; }, 30s));
+    ASSERT_EQ(b.device.PollInterval(), 59950);
+    ASSERT_TRUE(b.device.StopView(L"view", 0)); // the last view: the device disconnects
+    EXPECT_FALSE(b.device.IsConnected());
+    const int seen = display.updates;
+    ASSERT_TRUE(b.device.Connect(L"view"));
+    ASSERT_TRUE(b.device.StartView(L"view", 0, true));
+    EXPECT_TRUE(compat::winmsg::WaitServingSends([&] { return display.updates > seen; }, 10s))
+        << "no update within 10 s of the new start";
+    EXPECT_EQ(b.device.PollInterval(), 59950);
+    EXPECT_TRUE(b.device.Close(true));
+}
+
 // A view that goes away takes its display off the device first: once RemoveDisplay has returned, the
 // acquisition thread never calls it again, while the displays that stay go on getting updates.
 TEST(QwDevice, ARemovedDisplayIsCalledNoMore)
