@@ -6,9 +6,11 @@
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
 #include "base/XmlFile.h"
+#include "base/bytes/File.h"
 
 #include <tinyxml.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -235,30 +237,49 @@ bool DeviceManager::RenumberRepeatedIds()
     return renumbered;
 }
 
-bool DeviceManager::SaveDeviceList()
+bool DeviceManager::SaveDeviceList(std::wstring* problem)
 {
+    if (problem)
+        problem->clear();
     std::scoped_lock lock(m_documentLock);
     if (!m_root)
         return false;
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(m_filePath).parent_path(), ignored);
-    return m_document->SaveFile(m_filePath.c_str());
+    TiXmlPrinter printer;
+    m_document->Accept(&printer);
+    const std::string& text = printer.Str();
+    // Written in place, a full folder would cut the file short, and a list that cannot be read is replaced
+    // by an empty one at the next start: the new contents take the old file's place only once whole.
+    errno = 0;
+    if (bytes::WriteFileAtomically(m_filePath,
+                                   bytes::Bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
+        return true;
+    const int error = errno;
+    if (problem)
+        *problem = L"设备列表无法保存到 " + FromUtf8(m_filePath.c_str()) + L" (" +
+                   FromUtf8(std::strerror(error != 0 ? error : EIO)) + L")";
+    return false;
 }
 
-void DeviceManager::SaveAndClose()
+void DeviceManager::SaveAndClose(std::wstring* problem)
 {
+    if (problem)
+        problem->clear();
     std::scoped_lock lock(m_documentLock);
     if (!m_root)
         return;
-    SaveDeviceList();
+    SaveDeviceList(problem);
     m_root = nullptr;
     m_cursor = nullptr;
 }
 
 // ---- devices ----
 
-IDevice* DeviceManager::CreateDevice(const DeviceEntry& entry, bool isNew)
+IDevice* DeviceManager::CreateDevice(const DeviceEntry& entry, bool isNew, std::wstring* saveProblem)
 {
+    if (saveProblem)
+        saveProblem->clear();
     DeviceFactory factory = nullptr;
     {
         std::scoped_lock lock(m_lock);
@@ -307,7 +328,7 @@ IDevice* DeviceManager::CreateDevice(const DeviceEntry& entry, bool isNew)
             auto element = std::make_unique<TiXmlElement>("dev");
             WriteEntry(*element, stored);
             m_elements[id] = static_cast<TiXmlElement*>(m_root->LinkEndChild(element.release()));
-            SaveDeviceList();
+            SaveDeviceList(saveProblem);
         }
     }
     IDevice* raw = device.get();
@@ -443,8 +464,10 @@ void DeviceManager::WriteConnectInfo(TiXmlElement& element, IDevice& device) con
     SetConnectAttributes(element, ValuesOf(e));
 }
 
-bool DeviceManager::RemoveDevice(IDevice* device)
+bool DeviceManager::RemoveDevice(IDevice* device, std::wstring* saveProblem)
 {
+    if (saveProblem)
+        saveProblem->clear();
     if (!device)
         return false;
     const std::wstring id = device->GetId();
@@ -456,7 +479,7 @@ bool DeviceManager::RemoveDevice(IDevice* device)
             return false;
         if (m_root) {
             m_root->RemoveChild(found->second);
-            SaveDeviceList();
+            SaveDeviceList(saveProblem);
         }
         if (m_cursor == found->second)
             m_cursor = nullptr;

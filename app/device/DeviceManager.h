@@ -46,14 +46,19 @@ public:
     // the file is saved with it. 0.
     int LoadDeviceList();
     // Saves the document when the root is set; false when it could not be written or there is no root.
-    bool SaveDeviceList();
+    // The file is replaced whole or not at all: a folder that is full or cannot be written keeps the list
+    // it held. problem (when given) gets, for a file that could not be written, a line that says where
+    // and why; it is emptied otherwise.
+    bool SaveDeviceList(std::wstring* problem = nullptr);
     // The close-time save: saves once when the root is set, then clears the root (later changes are
-    // not stored).
-    void SaveAndClose();
+    // not stored). problem as for SaveDeviceList.
+    void SaveAndClose(std::wstring* problem = nullptr);
 
     // A new device from entry, or null (model not registered, factory failed, Create refused). isNew: a
     // fresh id is drawn and an element appended and saved; otherwise the entry's id is reserved and used.
-    IDevice* CreateDevice(const DeviceEntry& entry, bool isNew);
+    // A new device whose element could not be saved is still made (it serves this run; the file keeps what
+    // it held): saveProblem (when given) then says where and why, and is emptied otherwise.
+    IDevice* CreateDevice(const DeviceEntry& entry, bool isNew, std::wstring* saveProblem = nullptr);
     // The device of the next stored element, or null at the end and for an element that cannot be read
     // or created. For such an element, problem (when given) gets a line that names it; the next call goes
     // on with the element after it. problem stays empty at the end.
@@ -61,8 +66,9 @@ public:
     // False when an attribute is missing or an address does not fit its field.
     bool ReadDeviceEntry(const TiXmlElement* element, DeviceEntry& entry) const;
     // Removes the device's element (saved), releases its id, closes the device; false for null or a device
-    // the list does not know. The caller then destroys the device.
-    bool RemoveDevice(IDevice* device);
+    // the list does not know. The caller then destroys the device. saveProblem as for CreateDevice: the
+    // device is removed for this run, and the file, not written, still holds it.
+    bool RemoveDevice(IDevice* device, std::wstring* saveProblem = nullptr);
     bool HasDevice(const wchar_t* name);
     // The listener of every created device for events 0 (name) and 1 (connection): rewrites the element.
     // The document is not saved here.

@@ -617,6 +617,13 @@ void CMainFrame::Report(const std::wstring& text)
     SendMessage(hwnd(), WM_POPUP_TEXT, reinterpret_cast<WPARAM>(text.c_str()), kPopupIcon);
 }
 
+void CMainFrame::ReportFailure(const std::wstring& text)
+{
+    m_statusPane->setText(QString::fromStdWString(text));
+    m_app.AddAppLog(text);
+    MessageBox(hwnd(), text, L"出错提示", MB_OK | MB_ICONWARNING);
+}
+
 // ---- the "Begin" tab and the device commands ----
 
 bool CMainFrame::QueryInterface(int id, void** out)
@@ -713,18 +720,24 @@ bool CMainFrame::OnNewDevice()
         Report(L"新建设备【" + entry.name + L"】失败,设备列表已存在该设备!");
         return false;
     }
-    const bool added = AddDeviceNode(entry);
+    std::wstring unsaved;
+    const bool added = AddDeviceNode(entry, &unsaved);
     m_tree->ActivateFirstItem();
-    if (added)
+    if (added && unsaved.empty())
         Report(L"新建设备【" + entry.name + L"】成功,已成功添加至设备列表!");
+    else if (added)
+        ReportFailure(L"新建设备【" + entry.name + L"】已添加到本次运行的设备列表,但" + unsaved +
+                      L",下次启动时将没有该设备!");
     return added;
 }
 
-bool CMainFrame::AddDeviceNode(const DeviceEntry& entry)
+bool CMainFrame::AddDeviceNode(const DeviceEntry& entry, std::wstring* unsaved)
 {
+    if (unsaved)
+        unsaved->clear();
     if (!m_devices)
         return false;
-    std::unique_ptr<IDevice> device(m_devices->CreateDevice(entry, true));
+    std::unique_ptr<IDevice> device(m_devices->CreateDevice(entry, true, unsaved));
     if (!device)
         return false;
     m_deviceNodes.push_back(m_tree->BuildDeviceTree(std::move(device), this));
@@ -743,9 +756,14 @@ bool CMainFrame::OnAddSearchedDevice(std::unique_ptr<DeviceEntry> posted)
         Report(L"搜索发现设备【" + entry.name + L"】; 设备添加失败,设备列表已存在该设备!");
         return false;
     }
-    if (!AddDeviceNode(entry))
+    std::wstring unsaved;
+    if (!AddDeviceNode(entry, &unsaved))
         return false;
-    Report(L"搜索发现设备【" + entry.name + L"】,已成功添加至设备列表!");
+    if (unsaved.empty())
+        Report(L"搜索发现设备【" + entry.name + L"】,已成功添加至设备列表!");
+    else
+        ReportFailure(L"搜索发现设备【" + entry.name + L"】,已添加到本次运行的设备列表,但" + unsaved +
+                      L",下次启动时将没有该设备!");
     return true;
 }
 
@@ -781,7 +799,8 @@ void CMainFrame::OnDeleteDevice()
         }
         m_propertyDevice = nullptr;
         const std::wstring text = L"设备【" + name + L"】 已成功从设备列表中删除!";
-        if (!m_devices || !m_devices->RemoveDevice(device))
+        std::wstring unsaved;
+        if (!m_devices || !m_devices->RemoveDevice(device, &unsaved))
             return;
         if (m_currentNode)
             m_currentNode = nullptr;
@@ -793,7 +812,11 @@ void CMainFrame::OnDeleteDevice()
             m_tree->RemoveDeviceItem(*gone);
             gone.reset();
         }
-        Report(text);
+        if (unsaved.empty())
+            Report(text);
+        else
+            ReportFailure(L"设备【" + name + L"】已从本次运行的设备列表中删除,但" + unsaved +
+                          L",设备列表文件未能更新!");
         NotifyOnLineDevices();
     }
     m_propertyDevice = nullptr;
@@ -1104,8 +1127,14 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     // The ribbon's update pass may still run while the devices close (a device's wait for its link keeps
     // the window painting): no tab may route to a view that the nodes release now.
     RemoveShownTabs();
-    if (m_devices)
-        m_devices->SaveAndClose();
+    if (m_devices) {
+        // Nobody is left to tell at the close (the session may be ending): the log keeps why the list's
+        // last changes were not stored.
+        std::wstring unsaved;
+        m_devices->SaveAndClose(&unsaved);
+        if (!unsaved.empty())
+            m_app.AddAppLog(unsaved);
+    }
     m_currentNode = nullptr;
     m_propertyDevice = nullptr;
     // The online test ends and lets go of its devices before the nodes delete them.

@@ -109,11 +109,16 @@ public:
     bool OnConnectSelected(bool connect);
     // The handler of the device tab ("QW").
     IToolbar* DeviceTab() const;
-    bool AddDeviceNode(const DeviceEntry& entry);
+    // A new device of the list and its tree; false when the list made none. unsaved (when given) says
+    // where and why the list could not be stored with it, empty when it was.
+    bool AddDeviceNode(const DeviceEntry& entry, std::wstring* unsaved = nullptr);
     void SetTheme(int id);
     void SetFontSize(int id);
     // Text into the status pane and the same text as a popup.
     void Report(const std::wstring& text);
+    // Text into the status pane and a warning box: what the user must not miss (a device list that was not
+    // stored). The application log gets it too.
+    void ReportFailure(const std::wstring& text);
 
     // IToolbar: the "Begin" tab.
     bool QueryInterface(int id, void** out) override;

@@ -3,10 +3,17 @@
 #include "app/device/DeviceManager.h"
 #include "app/device/tests/FakeFamily.h"
 #include "app/device/tests/TestHost.h"
+#include "base/TextConvert.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -362,4 +369,97 @@ TEST_F(DeviceListTest, ARepeatedIdIsRenumberedSoEachDeviceKeepsItsOwnElement)
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[1].find("\tname=other\tid=Name2\t"), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find("\tname=second bench renamed\tid=Name3\t"), std::string::npos) << lines[2];
+}
+
+// A list that cannot be stored says where and why, each time it is saved: the device made or removed still
+// serves this run, and the file keeps the list it held, whole (at the next start every device in it is
+// there). The folder cannot be written (for root, whom permissions do not stop, a file stands where the
+// folder should be), or the disk is full (a file-size limit below any list with a device stands for it).
+TEST_F(DeviceListTest, AListThatCannotBeStoredSaysWhereAndWhyAndKeepsTheStoredFileWhole)
+{
+    namespace fs = std::filesystem;
+    const fs::path base = fs::path(path).parent_path() / "unstored";
+    fs::remove_all(base);
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* what;
+        fs::path folder;
+        int error; // what the system answers the write
+    } const cases[] = {
+        {"read-only folder", base / (root ? "file-in-the-way" : "read-only"), root ? ENOTDIR : EACCES},
+        {"full disk", base / "full", EFBIG},
+    };
+    auto make = [this](const std::string& file) {
+        auto list = std::make_unique<DeviceManager>(file, &host, L"/opt/orvix");
+        list->RegisterModel(L"QW760", MakeFakeDevice);
+        list->LoadDeviceList();
+        return list;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = (c.folder / "qw_devs.xml").string();
+        DeviceEntry entry = FullEntry();
+        entry.name = L"stored";
+        std::string stored; // the list before the folder stops taking it; empty where it never held one
+        fs::create_directories(base);
+        if (c.error == ENOTDIR) {
+            std::ofstream(c.folder.string()) << "not a folder";
+        } else {
+            auto first = make(file);
+            std::wstring problem = L"not emptied";
+            std::unique_ptr<IDevice> device(first->CreateDevice(entry, true, &problem));
+            ASSERT_NE(device, nullptr);
+            EXPECT_EQ(problem, L"");
+            device->Close(true);
+            stored = ReadFile(file);
+            ASSERT_EQ(ReadWithPython(file).size(), 2u);
+            if (c.error == EACCES)
+                fs::permissions(c.folder, fs::perms::owner_read | fs::perms::owner_exec);
+        }
+        const std::wstring said = L"设备列表无法保存到 " +
+                                  cwpMultiByte2WideChar(file.c_str(), kCodePageUtf8) + L" (" +
+                                  cwpMultiByte2WideChar(std::strerror(c.error), kCodePageUtf8) + L")";
+
+        auto list = make(file);
+        std::unique_ptr<IDevice> kept(list->NextStoredDevice());
+        EXPECT_EQ(kept != nullptr, !stored.empty());
+        rlimit before{};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.error == EFBIG) {
+            rlimit limit = before;
+            limit.rlim_cur = 64;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::wstring added, removed, closed;
+        entry.name = L"added";
+        std::unique_ptr<IDevice> device(list->CreateDevice(entry, true, &added));
+        const bool removedOk = kept && list->RemoveDevice(kept.get(), &removed);
+        list->SaveAndClose(&closed);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previousSignal);
+        if (c.error == EACCES)
+            fs::permissions(c.folder, fs::perms::owner_all);
+
+        ASSERT_NE(device, nullptr) << "the device serves this run";
+        EXPECT_EQ(list->DevicesOf(L"QW760"), std::list<IDevice*>{device.get()});
+        EXPECT_EQ(added, said);
+        EXPECT_EQ(closed, said);
+        if (kept) {
+            EXPECT_TRUE(removedOk);
+            EXPECT_EQ(removed, said);
+        }
+        device->Close(true);
+        // The file holds what it held, nothing more and nothing less, and nothing is left beside it.
+        if (stored.empty()) {
+            EXPECT_TRUE(fs::is_regular_file(c.folder));
+        } else {
+            EXPECT_EQ(ReadFile(file), stored);
+            std::vector<std::string> left;
+            for (const auto& item : fs::directory_iterator(c.folder))
+                left.push_back(item.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string>{"qw_devs.xml"});
+        }
+    }
+    fs::remove_all(base);
 }

@@ -57,8 +57,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -187,13 +189,16 @@ DeviceEntry Ethernet(const wchar_t* model, const char* ip, int port)
 // panel when asked for.
 class Window {
 public:
-    explicit Window(bool withPanel = false, const std::string& storedList = {})
+    // listFolder: where the device list is kept, when not in the window's own folder.
+    explicit Window(bool withPanel = false, const std::string& storedList = {},
+                    const fs::path& listFolder = {})
         : m_folder(fs::path(Utility::GetDataRoot()) / ("w" + std::to_string(++s_count))),
+          m_listFile((listFolder.empty() ? m_folder : listFolder) / "qw_devs.xml"),
           app({withPanel ? Utility::JoinPath(Utility::GetProgramFolder(), "testpanel")
                          : Utility::GetProgramFolder(),
                Utility::GetDataRoot(), withPanel ? "Traitbox.dll" : ""},
               {&views, &images, &hooks}),
-          host(app), devices((m_folder / "qw_devs.xml").string(), &host, L"")
+          host(app), devices(m_listFile.string(), &host, L"")
     {
         fs::create_directories(m_folder);
         // The plug-in trees the program ships, in this test program's data folder.
@@ -222,12 +227,13 @@ public:
         app.Exit();
         MessageHookList::Instance().Clear();
     }
-    fs::path ListFile() const { return m_folder / "qw_devs.xml"; }
+    fs::path ListFile() const { return m_listFile; }
     QTreeWidget* tree() const { return frame->deviceTree()->tree(); }
 
 private:
     static inline int s_count = 0;
     fs::path m_folder;
+    fs::path m_listFile;
 
 public:
     ViewRegistry views;
@@ -668,6 +674,66 @@ TEST(MainWindow, NewSearchedAndDeletedDevicesChangeTheTreeAndTheList)
     EXPECT_EQ(ReadFile(w.ListFile()).find("\"QW-IP:127.0.1.146\""), std::string::npos);
     EXPECT_EQ(w.frame->PropertyDevice(), nullptr);
     EXPECT_TRUE(w.frame->close());
+}
+
+// A device list that cannot be stored (its folder read-only; for root, whom permissions do not stop, a file
+// where the folder should be) is said each time it is saved, in a box and in the status pane, with the
+// file and the system's reason, never as "成功": the new, the found and the deleted device alike. The
+// devices serve the run all the same.
+TEST(MainWindow, ADeviceListThatCannotBeStoredIsSaidAndNotShownAsSuccess)
+{
+    const fs::path folder = fs::path(Utility::GetDataRoot()) / "unwritable";
+    fs::remove_all(folder);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        std::ofstream(folder) << "not a folder";
+    } else {
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const std::wstring unsaved =
+        L"设备列表无法保存到 " + QString::fromStdString((folder / "qw_devs.xml").string()).toStdWString() +
+        L" (" + QString::fromUtf8(std::strerror(root ? ENOTDIR : EACCES)).toStdWString() + L")";
+    std::vector<Question> asked;
+    Asker previous = SetAsker([&](const Question& q) {
+        asked.push_back(q);
+        return IDOK;
+    });
+    {
+        Window w(false, {}, folder);
+        ASSERT_TRUE(w.frame->Create());
+        ProcessPosted();
+        w.dialogs->answers = {Ethernet(L"QW760", "127.0.1.146", 9988)};
+        EXPECT_TRUE(w.frame->OnNewDevice());
+        w.frame->OnSearchDevices();
+        ProcessPosted();
+        w.tree()->setCurrentItem(w.tree()->topLevelItem(0));
+        w.frame->OnDeleteDevice();
+        EXPECT_EQ(w.tree()->topLevelItemCount(), 1) << "the found device stays for the run";
+        const std::wstring said[] = {L"新建设备【QW-IP:127.0.1.146】已添加到本次运行的设备列表,但" + unsaved +
+                                         L",下次启动时将没有该设备!",
+                                     L"搜索发现设备【QW-IP:127.0.1.153】,已添加到本次运行的设备列表,但" +
+                                         unsaved + L",下次启动时将没有该设备!",
+                                     L"设备【QW-IP:127.0.1.146】已从本次运行的设备列表中删除,但" + unsaved +
+                                         L",设备列表文件未能更新!"};
+        // The delete asks first; every failure is a box of its own, and the status pane keeps the last.
+        ASSERT_EQ(asked.size(), 4u);
+        EXPECT_EQ(asked[2].text, L"确定删除此设备吗?");
+        int box = 0;
+        for (int i : {0, 1, 3}) {
+            EXPECT_EQ(asked[static_cast<size_t>(i)].text, said[box]) << i;
+            EXPECT_EQ(asked[static_cast<size_t>(i)].caption, L"出错提示") << i;
+            EXPECT_EQ(asked[static_cast<size_t>(i)].type, MB_OK | MB_ICONWARNING) << i;
+            ++box;
+        }
+        EXPECT_EQ(w.frame->StatusPane()->text(), QString::fromStdWString(said[2]));
+        EXPECT_TRUE(w.frame->close());
+    }
+    SetAsker(previous);
+    if (!root)
+        fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(folder / "qw_devs.xml"));
+    fs::remove_all(folder);
 }
 
 TEST(MainWindow, TheConnectCommandConnectsTheSelectedDeviceToTheSimulator)
