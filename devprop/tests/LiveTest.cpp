@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +34,109 @@ std::string ListLine(const std::string& output, const std::string& list)
 {
     const size_t at = output.rfind("list " + list + " ");
     return at == std::string::npos ? std::string() : output.substr(at, output.find('\n', at) - at);
+}
+
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A simulated analyser on a free port that logs every command it receives (--verbose) into a file of the
+// test's own; stopped when the test ends.
+class LoggedSim {
+public:
+    LoggedSim(const std::string& address, const std::string& logName, const std::string& options)
+        : m_log(fs::path(std::getenv("ORVIX_DATA_DIR")) / logName)
+    {
+        int out[2];
+        if (::pipe(out) != 0)
+            return;
+        m_pid = support::Spawn(
+            {"sh", "-c", "exec \"$0\" --verbose --address " + address + " --port 0 " + options + " 2>\"$1\"",
+             support::SimProcess::programPath(), m_log.string()},
+            {}, out[1]);
+        ::close(out[1]);
+        m_out = out[0];
+        std::string first;
+        char c;
+        while (m_pid > 0 && ::read(m_out, &c, 1) == 1 && c != '\n')
+            first.push_back(c);
+        if (first.rfind(' ') != std::string::npos)
+            m_port = std::atoi(first.substr(first.rfind(' ') + 1).c_str());
+    }
+    ~LoggedSim() { Stop(); }
+    LoggedSim(const LoggedSim&) = delete;
+    LoggedSim& operator=(const LoggedSim&) = delete;
+
+    int port() const { return m_port; }
+    void Stop()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            support::WaitForExit(m_pid, 20s);
+            m_pid = -1;
+        }
+        if (m_out >= 0)
+            ::close(m_out);
+        m_out = -1;
+    }
+    // The log's lines from line `from` on (the simulator writes each as it takes the command).
+    std::vector<std::string> Lines(size_t from = 0) const
+    {
+        std::ifstream in(m_log);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())));
+        return lines;
+    }
+
+private:
+    fs::path m_log;
+    pid_t m_pid = -1;
+    int m_out = -1;
+    int m_port = 0;
+};
+
+// Every setting command among the logged lines, one a line: each command that is no query, in any case of
+// its letters (the instrument takes them so), less what the device sends of its own accord: the clear and
+// the storage stop and reset of connecting, and the bracket in which it reads an element's current range
+// through the other input (the switch over, the range query, the switch back).
+std::string SettingsSent(const std::vector<std::string>& logged)
+{
+    static const std::string prefix = "qwsim: ";
+    std::vector<std::string> commands;
+    for (const std::string& line : logged)
+        if (line.compare(0, prefix.size(), prefix) == 0 && line.size() > prefix.size() &&
+            (line[prefix.size()] == ':' || line[prefix.size()] == '*'))
+            commands.push_back(line.substr(prefix.size()));
+    auto sensorSwitch = [](const std::string& command, std::string& element, std::string& state) {
+        static const std::string stem = ":INPUT:CURRENT:EXTSENSOR:ELEMENT";
+        const std::string upper = Upper(command);
+        if (upper.compare(0, stem.size(), stem) != 0 || upper.find(' ') == std::string::npos)
+            return false;
+        element = upper.substr(stem.size(), upper.find(' ') - stem.size());
+        state = upper.substr(upper.rfind(' ') + 1);
+        return true;
+    };
+    static const std::vector<std::string> own = {"*CLS", ":STORE:STOP", ":STORE:RESET"};
+    std::string settings;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        std::string first, back, on, off;
+        if (i + 2 < commands.size() && sensorSwitch(commands[i], first, on) &&
+            sensorSwitch(commands[i + 2], back, off) && first == back && on != off &&
+            Upper(commands[i + 1]) == ":INPUT:CURRENT:RANGE:ELEMENT" + first + "?") {
+            i += 2;
+            continue;
+        }
+        const std::string upper = Upper(commands[i]);
+        if (upper.find('?') != std::string::npos || std::ranges::find(own, upper) != own.end())
+            continue;
+        settings += commands[i] + "\n";
+    }
+    return settings;
 }
 
 } // namespace
@@ -301,77 +406,26 @@ TEST(PanelLive, EveryUpdateRateIsTakenAndShown)
 }
 
 // Filling lists sends nothing: the simulator logs every command, and a session that refreshes the window
-// and moves every element list (each refills its value list) leaves no setting of the panel in the log.
+// and moves every element list (each refills its value list) leaves no setting in the log, whatever its
+// header and the case of its letters.
 TEST(PanelLive, FillingTheListsSendsNoSetting)
 {
     support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     const std::string address = "127.0.1.95";
-    const fs::path log = fs::path(std::getenv("ORVIX_DATA_DIR")) / "filling_sim.log";
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    const pid_t sim = support::Spawn({"sh", "-c",
-                                      "exec \"$0\" --verbose --address " + address +
-                                          " --port 0 --elements 4 "
-                                          "--cards 5A,5A,50A,50A 2>\"$1\"",
-                                      support::SimProcess::programPath(), log.string()},
-                                     {}, out[1]);
-    ::close(out[1]);
-    ASSERT_GT(sim, 0);
-    std::string first;
-    char c;
-    while (::read(out[0], &c, 1) == 1 && c != '\n')
-        first.push_back(c);
-    const int port = std::atoi(first.substr(first.rfind(' ') + 1).c_str());
-    ASSERT_GT(port, 0) << first;
+    LoggedSim sim(address, "filling_sim.log", "--elements 4 --cards 5A,5A,50A,50A");
+    ASSERT_GT(sim.port(), 0);
     const HostRun run =
-        RunHost(x, address, port,
+        RunHost(x, address, sim.port(),
                 {"--do", "lists", "--do", "select:ExtSensorUIIndex=#1", "--do", "select:VRangeUIIndex=#1",
                  "--do", "select:CRangeUIIndex=#2", "--do", "select:VlineFilterUIIndex=#2", "--do",
                  "select:ClineFilterUIIndex=#4", "--do", "select:syncSrouceIndex=#2", "--do", "lists"});
-    ::kill(sim, SIGTERM);
-    support::WaitForExit(sim, 20s);
-    ::close(out[0]);
+    sim.Stop();
     ASSERT_EQ(run.code, 0) << run.output;
     ASSERT_NE(run.output.find("list VRangeUI ["), std::string::npos) << run.output;
-    std::ifstream in(log);
-    std::vector<std::string> lines;
-    bool linked = false;
-    for (std::string line; std::getline(in, line);) {
-        linked = linked || line == "qwsim: link accepted";
-        lines.push_back(line);
-    }
-    // The device reads an element's sensor range through the sensor input: it switches the element over
-    // for the one query and back at once. Only that bracket is its own; every other setting would be the
-    // panel's.
-    auto sensorSwitch = [](const std::string& line, int& element, std::string& state) {
-        static const std::string stem = "qwsim: :INPut:CURRent:EXTSensor:ELEMent";
-        if (line.compare(0, stem.size(), stem) != 0)
-            return false;
-        element = std::atoi(line.c_str() + stem.size());
-        state = line.substr(line.rfind(' ') + 1);
-        return true;
-    };
-    std::string settings;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        int first = 0, back = 0;
-        std::string on, off;
-        if (i + 2 < lines.size() && sensorSwitch(lines[i], first, on) &&
-            sensorSwitch(lines[i + 2], back, off) && first == back && on != off &&
-            lines[i + 1] == "qwsim: :INPUT:CURRENT:RANGE:ELEMent" + std::to_string(first) + "?") {
-            i += 2;
-            continue;
-        }
-        const std::string& line = lines[i];
-        const bool query = line.find('?') != std::string::npos;
-        const bool panelCommand = line.find(":INPut:") != std::string::npos ||
-                                  line.find(":RATE") != std::string::npos ||
-                                  line.find(":HARMonics") != std::string::npos;
-        if (!query && panelCommand)
-            settings += line + "\n";
-    }
-    EXPECT_TRUE(linked);
-    EXPECT_EQ(settings, "");
+    const std::vector<std::string> lines = sim.Lines();
+    EXPECT_NE(std::ranges::find(lines, "qwsim: link accepted"), lines.end());
+    EXPECT_EQ(SettingsSent(lines), "");
 }
 
 // The real-time fields of the integration dialog: month and day are held within their calendar limits
