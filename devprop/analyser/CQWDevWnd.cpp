@@ -181,7 +181,7 @@ void CQWDevWnd::RefreshAll()
     FillGroupedList(List("VRangeUIIndex"));
     FillVoltageRange();
     FillGroupedList(List("CRangeUIIndex"));
-    FillCurrentRange(m_cIndex, m_extState == 1 && m_cIndex == m_extIndex);
+    FillCurrentRange(m_cIndex);
     FillUpdateRate();
     FillPlainElementList(List("VlineFilterUIIndex"));
     FillLineFilter(List("VlineFilterUI"), m_vFilterIndex, true);
@@ -276,7 +276,7 @@ void CQWDevWnd::FillVoltageRange()
     SelectQuietly(list, std::max(0, PositionOfCode(VoltageRangeItems, range)));
 }
 
-void CQWDevWnd::FillCurrentRange(int groupPosition, bool external)
+void CQWDevWnd::FillCurrentRange(int groupPosition)
 {
     QComboBox* list = List("CRangeUI");
     {
@@ -289,15 +289,18 @@ void CQWDevWnd::FillCurrentRange(int groupPosition, bool external)
     const int first = GroupAt(groupPosition).first;
     if (first < 0 || first >= kMaxElements)
         return;
+    InfoPart settings;
+    settings.Read(Device(), 2);
+    const auto e = static_cast<std::uint32_t>(first);
+    const auto n = static_cast<std::uint32_t>(m_elements);
+    // The kind of range is the group's own: its first element on the sensor lists the sensor's ranges,
+    // whatever element the sensor switch's own list stands on.
+    const bool external = settings.Get(qwinfo::ext_sensor, e, n).value_or(0) == 1;
     const int row = external ? kSensorRangeRow : m_rangeSet[static_cast<size_t>(first)];
     if (row < 0)
         return; // a card whose ranges the window does not know
     m_cRow = row;
     m_cSensor = external;
-    InfoPart settings;
-    settings.Read(Device(), 2);
-    const auto e = static_cast<std::uint32_t>(first);
-    const auto n = static_cast<std::uint32_t>(m_elements);
     const float value =
         (external ? settings.Get(qwinfo::c_ext_range, e, n) : settings.Get(qwinfo::c_range, e, n))
             .value_or(0);
@@ -440,9 +443,9 @@ void CQWDevWnd::OnExtSensor(const Notify& n)
     const ElementGroup group = GroupAt(m_extIndex);
     for (int e = group.first; e <= group.last; ++e)
         Controller()->SetInputCurrentExtSensor(e, static_cast<std::int8_t>(m_extState));
-    const bool allElements = m_extIndex == static_cast<int>(m_groups.size()) - 1;
-    if (m_extIndex == m_cIndex || allElements)
-        FillCurrentRange(m_cIndex, m_extState == 1);
+    // The switch may be the current-range group's too (the same group, one overlapping it, all elements):
+    // its list shows the kind of range its switch stands on now.
+    FillCurrentRange(m_cIndex);
 }
 
 void CQWDevWnd::OnVRangeIndex(const Notify& n)
@@ -464,7 +467,7 @@ void CQWDevWnd::OnVRange(const Notify& n)
 void CQWDevWnd::OnCRangeIndex(const Notify& n)
 {
     m_cIndex = n.position;
-    FillCurrentRange(m_cIndex, m_extState == 1 && m_cIndex == m_extIndex);
+    FillCurrentRange(m_cIndex);
 }
 
 void CQWDevWnd::OnCRange(const Notify& n)

@@ -44,7 +44,8 @@ private:
     void FillPlainElementList(QComboBox* list);
     void FillExtSensor();
     void FillVoltageRange();
-    void FillCurrentRange(int groupPosition, bool external);
+    // The ranges of the kind the group's sensor switch (its first element's) stands on.
+    void FillCurrentRange(int groupPosition);
     void FillUpdateRate();
     void FillLineFilter(QComboBox* list, int position, bool voltage);
     void FillSyncSource();
@@ -82,7 +83,7 @@ private:
     std::array<int, kMaxElements> m_rangeSet{};
     std::vector<ElementGroup> m_groups;
     int m_extIndex = 0, m_vIndex = 0, m_cIndex = 0, m_vFilterIndex = 0, m_cFilterIndex = 0, m_syncIndex = 0;
-    int m_extState = 0;
+    int m_extState = 0; // the switch "ExtSensorUI" shows, for its own group
     // What "CRangeUI" lists: the row of CurrentRangeSets (-1: nothing), and whether as the sensor's ranges.
     int m_cRow = -1;
     bool m_cSensor = false;

@@ -428,6 +428,69 @@ TEST(PanelLive, FillingTheListsSendsNoSetting)
     EXPECT_EQ(SettingsSent(lines), "");
 }
 
+// Each group's current-range list shows and sends the ranges of its own sensor switch, wherever the
+// switch's list stands: with ΣA (elements 1 to 3) on the sensor and the switch's list moved on to element 4
+// (off the sensor), ΣA lists the sensor's ranges and a choice sets the sensor range of elements 1 to 3, and
+// nothing else, where it listed the direct ranges and switched each element off the sensor and back around
+// a direct range the panel then showed as set (the elements measuring on the sensor's 1 V all along).
+TEST(PanelLive, EachGroupsCurrentRangeListFollowsItsOwnSensorSwitch)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.1.90";
+    LoggedSim sim(address, "sensor_ranges_sim.log", "--elements 4 --cards 5A,5A,50A,50A");
+    const int port = sim.port();
+    ASSERT_GT(port, 0);
+    auto range = [&](const char* kind, int e) {
+        return std::stod(
+            Ask(address, port,
+                std::string(":INPut:CURRent:RANGe:") + kind + ":ELEMent" + std::to_string(e) + "?"));
+    };
+    const HostRun on =
+        RunHost(x, address, port, {"--do", "select:ExtSensorUIIndex=#0", "--do", "select:ExtSensorUI=开"});
+    ASSERT_EQ(on.code, 0) << on.output;
+    std::vector<double> direct;
+    for (int e = 1; e <= 4; ++e) {
+        EXPECT_EQ(Ask(address, port, ":INPut:CURRent:EXTSensor:ELEMent" + std::to_string(e) + "?"),
+                  e <= 3 ? "1" : "0")
+            << e;
+        direct.push_back(range("DIRect", e));
+    }
+    const double sensor4 = range("EXTSensor", 4);
+    ASSERT_NE(range("EXTSensor", 1), 3.0);
+
+    const size_t mark = sim.Lines().size();
+    const HostRun run =
+        RunHost(x, address, port,
+                {"--do", "select:ExtSensorUIIndex=通道4", "--do", "select:CRangeUIIndex=通道4", "--do",
+                 "lists", "--do", "select:CRangeUIIndex=#0", "--do", "lists", "--do", "select:CRangeUI=3V",
+                 "--do", "lists", "--do", "shot:" TRAITBOX_SHOTS_DIR "/traitbox_qw760_sensor_ranges.png"});
+    // The lists as they stood at each "lists": element 4 its card's ranges, ΣA the sensor's, then the choice.
+    std::vector<std::string> shown;
+    for (size_t at = run.output.find("list CRangeUI "); at != std::string::npos;
+         at = run.output.find("list CRangeUI ", at + 1))
+        shown.push_back(run.output.substr(at, run.output.find('\n', at) - at));
+    ASSERT_EQ(shown.size(), 3u) << run.output;
+    EXPECT_EQ(shown[0].substr(0, 38), "list CRangeUI [1A|3A|5A|15A|30A|50A] =") << run.output;
+    EXPECT_EQ(shown[1].substr(0, 44), "list CRangeUI [30mV|100mV|300mV|1V|3V|10V] =") << run.output;
+    EXPECT_EQ(shown[2], "list CRangeUI [30mV|100mV|300mV|1V|3V|10V] = 3V") << run.output;
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_EQ(SettingsSent(sim.Lines(mark)),
+              ":INPUT:CURRENT:RANGE:ELEMent1 3V\n:INPUT:CURRENT:RANGE:ELEMent2 3V\n"
+              ":INPUT:CURRENT:RANGE:ELEMent3 3V\n");
+    // Read back: the sensor's range on ΣA, which stays on the sensor; the direct ranges and element 4 as
+    // they were.
+    for (int e = 1; e <= 4; ++e) {
+        EXPECT_EQ(Ask(address, port, ":INPut:CURRent:EXTSensor:ELEMent" + std::to_string(e) + "?"),
+                  e <= 3 ? "1" : "0")
+            << e;
+        EXPECT_DOUBLE_EQ(range("DIRect", e), direct[static_cast<size_t>(e - 1)]) << e;
+    }
+    for (int e = 1; e <= 3; ++e)
+        EXPECT_DOUBLE_EQ(range("EXTSensor", e), 3.0) << e;
+    EXPECT_DOUBLE_EQ(range("EXTSensor", 4), sensor4);
+}
+
 // The real-time fields of the integration dialog: month and day are held within their calendar limits
 // and sent at each key, the year and the hour go as typed when their field is left.
 TEST(PanelLive, IntegrationDatesAreClampedAsTypedAndSent)
