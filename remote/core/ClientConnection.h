@@ -222,6 +222,9 @@ public:
     int MajorVersion() const { return m_majorVersion; }
     int MinorVersion() const { return m_minorVersion; }
     bool ExtendedServer() const { return m_extendedServer; }
+    // The server logged the viewer on with a user name and password: the instrument's own logon (type 2
+    // answered with both, logon schemes I and II), which only servers of the viewer's family ask for.
+    bool UserLogon() const { return m_userLogon; }
     bool Running() const { return m_running; }
     bool Stopped() const { return m_stop; }
     bool ServerInputDisabled() const { return m_serverInputDisabled; }
@@ -451,6 +454,7 @@ private:
     int m_minorVersion = 0;
     bool m_accountLogon = false;
     bool m_extendedServer = false;
+    bool m_userLogon = false;
     int m_fbWidth = 0;
     int m_fbHeight = 0;
     PixelFormat m_serverFormat;

@@ -458,6 +458,7 @@ void ClientConnection::AuthUserPassword()
         return;
     }
     const auto response = UserPasswordResponse(challenge, m_logonUser, password);
+    m_userLogon = true;
     WriteExact(response.data(), response.size());
 }
 
@@ -497,6 +498,7 @@ void ClientConnection::AuthAccountLogonI()
     uint8_t challenge[16];
     ReadExact(challenge, 16);
     const auto response = AccountLogonResponse(block, challenge, user, password, m_logonStoredPassword);
+    m_userLogon = true;
     WriteExact(response.data(), response.size());
 }
 
@@ -539,6 +541,7 @@ void ClientConnection::AuthAccountLogonII()
     EncryptChained(userField, sizeof userField, key);
     EncryptChained(passwordField, sizeof passwordField, key);
     std::memset(key, 0, sizeof key);
+    m_userLogon = true;
     WriteExact(userField, sizeof userField, true);
     WriteExact(passwordField, sizeof passwordField);
 }

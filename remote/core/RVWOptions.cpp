@@ -101,6 +101,9 @@ void RVWOptions::Load(const std::string& file)
     ReadBool(file, "AutoAcceptNoQSX", AutoAcceptNoQSX);
     ReadBool(file, "RequireEncryption", RequireEncryption);
     ReadBool(file, "PreemptiveUpdates", PreemptiveUpdates);
+    FileNameEncoding = ReadInt(file, "FileNameEncoding", FileNameEncoding);
+    if (FileNameEncoding < 0 || FileNameEncoding > 2)
+        FileNameEncoding = 0;
 }
 
 void RVWOptions::Save(const std::string& file) const
@@ -163,6 +166,7 @@ void RVWOptions::Save(const std::string& file) const
     WriteInt(file, "AutoAcceptNoQSX", AutoAcceptNoQSX);
     WriteInt(file, "RequireEncryption", RequireEncryption);
     WriteInt(file, "PreemptiveUpdates", PreemptiveUpdates);
+    WriteInt(file, "FileNameEncoding", FileNameEncoding);
 }
 
 bool RVWOptions::NormalizeScale()

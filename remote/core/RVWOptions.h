@@ -61,6 +61,10 @@ struct RVWOptions {
     bool AutoAcceptNoQSX = false;
     bool RequireEncryption = false;
     bool PreemptiveUpdates = false;
+    // How the file transfer names files on the wire: 0 as the server's kind says (the 8-bit code page with a
+    // server of the viewer's own family, the instrument's among them; UTF-8 with any other, such as x11vnc),
+    // 1 UTF-8, 2 the code page. Any other value reads as 0.
+    int FileNameEncoding = 0;
 
     // Reads the "options" section; missing keys keep their current value.
     void Load(const std::string& file);

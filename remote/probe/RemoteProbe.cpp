@@ -1,12 +1,16 @@
 // RemoteProbe: a test aid that runs one viewer session without windows and prints what it learnt.
 //   RemoteProbe <address> [--options <file>] [--user <name>] [--password <text>|-] [--shot <png>]
-//               [--des-challenge] [file-transfer and chat steps...]
+//               [--des-challenge] [--keep-going] [file-transfer and chat steps...]
 // Prints "desktop <name> <w>x<h>", "security <type>" and "encodings <numbers received>"; on failure the
 // failure text on standard error and exit code 1. "--password -" reads the password from standard input.
+// A step that fails (a transfer with an item refused or failed, a listing or a command the server refused)
+// ends the probe with exit code 1; with --keep-going the steps after it still run, the code staying 1.
 // --des-challenge answers security type 2 with RFC 6143's 16-byte answer (only to prove the cipher).
 // Then the steps, in the order given, through the viewer's file transfer (remote paths with '\'):
 //   --ls <remote folder>          prints "entry <name>|<size>|<folder or file>|<modified>" and "listed <n>"
-//   --get <remote path> <folder>  downloads a file, or a folder given as "<parent>\[ <name> ]"
+//   --get <remote path> <folder>  downloads a file, or a folder given as "<parent>\[ <name> ]"; a file's
+//                                 folder is listed first (unless it was the last listed), as the window
+//                                 shows it, so that a folder asked for as a file is known as one
 //   --put <local path> <remote folder>   uploads a file or a folder
 //   --stop-after <bytes>          the next transfer is stopped once that many bytes are done
 //   --mkdir <path>  --rm <path>  --mv <old> <new>   the remote commands (a folder as "[ name ]")
@@ -169,6 +173,7 @@ public:
     uint64_t stopAfter = 0;
     bool ended = false;
     bool listed = false;
+    bool quiet = false; // a listing of the probe's own: its entries are not printed
     bool drives = false;
     int chatTexts = 0;
     bool chatClosed = false;
@@ -193,6 +198,8 @@ public:
     }
     void RemoteEntry(const remote::filetransfer::ListEntry& e) override
     {
+        if (quiet)
+            return;
         std::printf(
             "entry %s|%s|%s|%s\n", e.name.c_str(), remote::filetransfer::SizeText(e.size).c_str(),
             e.IsFolder() ? "folder" : "file",
@@ -200,10 +207,15 @@ public:
     }
     void RemoteListEnded(int count) override
     {
-        std::printf("listed %d\n", count);
+        if (!quiet)
+            std::printf("listed %d\n", count);
         listed = true;
     }
-    void RemoteStatus(const std::string& text) override { std::printf("status %s\n", text.c_str()); }
+    void RemoteStatus(const std::string& text) override
+    {
+        if (!quiet)
+            std::printf("status %s\n", text.c_str());
+    }
     void TransferEnded(bool stopped) override
     {
         std::printf("transfer ended%s\n", stopped ? " (stopped)" : "");
@@ -294,12 +306,15 @@ int Usage()
                  "usage: RemoteProbe <address> [--options <file>] [--user <name>] [--password <text>|-] "
                  "[--shot <png>] [--des-challenge] [--ls <folder>] [--get <path> <folder>] [--put <path> "
                  "<folder>] [--stop-after <bytes>] [--mkdir <path>] [--rm <path>] [--mv <old> <new>] "
-                 "[--chat <text>]\n");
+                 "[--chat <text>] [--keep-going]\n");
     return 2;
 }
 
+// False when the session could not go on (or a step failed without keepGoing); failed tells whether any
+// step failed.
 bool RunSteps(const std::vector<Step>& steps, ExtensionQueue& queue, ProbeTransfer& obs,
-              remote::filetransfer::FileTransfer& ft, remote::chat::TextChat& chat)
+              remote::filetransfer::FileTransfer& ft, remote::chat::TextChat& chat, bool keepGoing,
+              bool& failed)
 {
     namespace fs = std::filesystem;
     const auto limit = std::chrono::seconds(120);
@@ -318,36 +333,54 @@ bool RunSteps(const std::vector<Step>& steps, ExtensionQueue& queue, ProbeTransf
     }
     for (const Step& s : steps) {
         bool ok = true;
+        bool stepFailed = false;
         if (s.what == "--stop-after") {
             obs.stopAfter = std::stoull(s.args[0]);
         } else if (s.what == "--ls") {
             obs.listed = false;
             ft.ListFolder(WithBackslash(s.args[0]));
             ok = run([&] { return obs.listed || !ft.Busy(); });
+            // A listing that never started (the folder is missing, or the drive holds no medium) failed.
+            stepFailed = !obs.listed;
         } else if (s.what == "--get" || s.what == "--put") {
             obs.ended = false;
             if (s.what == "--get") {
                 std::string folder, item;
                 SplitRemote(s.args[0], folder, item);
+                const bool bracketed = item.size() >= 4 && item.rfind("[ ", 0) == 0 &&
+                                       item.compare(item.size() - 2, 2, " ]") == 0;
+                if (!bracketed && WithBackslash(ft.ListedFolder()) != WithBackslash(folder)) {
+                    obs.quiet = true;
+                    obs.listed = false;
+                    ft.ListFolder(WithBackslash(folder));
+                    ok = run([&] { return obs.listed || !ft.Busy(); });
+                    obs.quiet = false;
+                }
                 std::string local = fs::absolute(s.args[1]).string();
                 if (local.back() != '/')
                     local += '/';
-                ft.Receive(folder, {item}, local);
+                if (ok)
+                    ft.Receive(folder, {item}, local);
             } else {
                 const fs::path local = fs::absolute(s.args[0]);
                 const std::string name = local.filename().string();
                 const std::string item = fs::is_directory(local) ? "[ " + name + " ]" : name;
                 ft.Send(local.parent_path().string() + "/", {item}, WithBackslash(s.args[1]));
             }
-            ok = run([&] { return obs.ended; });
+            ok = ok && run([&] { return obs.ended; });
+            // A stop the probe was told to make is no failure.
+            stepFailed = ft.LastTransferFailed() && !ft.LastTransferStopped();
         } else if (s.what == "--mkdir" || s.what == "--rm" || s.what == "--mv") {
             if (s.what == "--mkdir")
                 ft.MakeFolder(s.args[0]);
             else if (s.what == "--rm")
                 ft.Delete(s.args[0]);
-            else if (!ft.Rename(s.args[0], s.args[1]))
+            else if (!ft.Rename(s.args[0], s.args[1])) {
                 std::printf("rename not sent\n");
+                stepFailed = true;
+            }
             ok = run([&] { return !ft.Busy(); });
+            stepFailed = stepFailed || ft.LastCommandFailed();
         } else if (s.what == "--chat") {
             obs.chatTexts = 0;
             chat.Opened();
@@ -366,6 +399,12 @@ bool RunSteps(const std::vector<Step>& steps, ExtensionQueue& queue, ProbeTransf
             std::fprintf(stderr, "%s did not finish\n", s.what.c_str());
             return false;
         }
+        if (stepFailed) {
+            std::fprintf(stderr, "%s failed\n", s.what.c_str());
+            failed = true;
+            if (!keepGoing)
+                break;
+        }
     }
     if (needFiles)
         ft.Close();
@@ -378,6 +417,7 @@ int main(int argc, char** argv)
 {
     std::string address, optionsFile, user, password, shot;
     bool desChallenge = false;
+    bool keepGoing = false;
     std::vector<Step> steps;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -412,6 +452,8 @@ int main(int argc, char** argv)
             steps.push_back(step);
         } else if (a == "--des-challenge") {
             desChallenge = true;
+        } else if (a == "--keep-going") {
+            keepGoing = true;
         } else if (address.empty() && a.rfind("--", 0) != 0) {
             address = a;
         } else {
@@ -467,7 +509,8 @@ int main(int argc, char** argv)
             if (image.isNull() || !image.save(QString::fromStdString(shot), "PNG"))
                 throw remote::WarningException("Cannot write " + shot);
         }
-        if (!RunSteps(steps, queue, obs, ft, chat))
+        bool failed = false;
+        if (!RunSteps(steps, queue, obs, ft, chat, keepGoing, failed) || failed)
             code = 1;
     } catch (const remote::Exception& e) {
         std::fprintf(stderr, "%s\n", e.Text().c_str());

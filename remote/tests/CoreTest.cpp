@@ -141,7 +141,8 @@ TEST(Options, LoadClampsTimeoutsAndKeepsMissingKeys)
     const std::string file = std::string(std::getenv("ORVIX_DATA_DIR")) + "/options.rvw";
     {
         std::ofstream f(file);
-        f << "[options]\nFileTransferTimeout=100\nKeepAliveInterval=100\nSocketKeepAliveTimeout=-5\n";
+        f << "[options]\nFileTransferTimeout=100\nKeepAliveInterval=100\nSocketKeepAliveTimeout=-5\n"
+             "FileNameEncoding=7\n";
     }
     RVWOptions o;
     o.compresslevel = 3;
@@ -152,14 +153,17 @@ TEST(Options, LoadClampsTimeoutsAndKeepsMissingKeys)
     EXPECT_EQ(o.compresslevel, 3);
     EXPECT_EQ(o.QSXPlugin, "NoPlugin");
     EXPECT_EQ(o.preferred_encoding, 16);
+    EXPECT_EQ(o.FileNameEncoding, 0); // no such encoding: as the server's kind says
 
     o.usecompresslevel = false;
     o.eightBit = 2;
+    o.FileNameEncoding = 2;
     o.Save(file);
     RVWOptions back;
     back.usecompresslevel = false;
     back.Load(file);
     EXPECT_EQ(back.eightBit, 2);
+    EXPECT_EQ(back.FileNameEncoding, 2);
     EXPECT_FALSE(back.usecompresslevel); // no "compresslevel" key was written
 }
 

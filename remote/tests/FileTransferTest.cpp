@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace remote::test {
@@ -169,13 +171,13 @@ TEST_F(X11vncFiles, StoppedDownloadLeavesNoPartialFile)
 
 // x11vnc answers a file it cannot open (a missing one, or a folder: it packs none) with the header alone,
 // the size's high half left out; each refusal is reported with its name, nothing lands locally, and the
-// session goes on to a normal download.
+// session goes on to a normal download (the probe told to keep going, its code saying that steps failed).
 TEST_F(X11vncFiles, RefusedDownloadsAreReportedAndTheSessionGoesOn)
 {
-    const ProbeRun r = Probe({"--get", Remote(m_served / "missing.bin"), m_local.string(), "--get",
-                              Remote(m_served) + "\\[ sub ]", m_local.string(), "--get",
+    const ProbeRun r = Probe({"--keep-going", "--get", Remote(m_served / "missing.bin"), m_local.string(),
+                              "--get", Remote(m_served) + "\\[ sub ]", m_local.string(), "--get",
                               Remote(m_served / "a.txt"), m_local.string()});
-    ASSERT_EQ(r.code, 0) << r.out;
+    ASSERT_EQ(r.code, 1) << r.out;
     EXPECT_TRUE(r.Has(Remote(m_served / "missing.bin") + " >  is not accessible on Remote Machine")) << r.out;
     EXPECT_TRUE(r.Has("ERROR: Remote Folder < " + Remote(m_served) + "\\sub > was not received")) << r.out;
     EXPECT_FALSE(r.Has("Receiving File < " + (m_local / "missing.bin").string())) << r.out;
@@ -223,6 +225,125 @@ TEST_F(X11vncFiles, MakeFolderRenameDelete)
     EXPECT_FALSE(fs::exists(m_served / "a.txt"));
     EXPECT_EQ(ReadAll(m_served / "renamed.txt"), "alpha\n");
     EXPECT_FALSE(fs::exists(m_served / "sub" / "b.txt")) << r.out;
+}
+
+bool SameBytes(const fs::path& a, const fs::path& b)
+{
+    return Shell("cmp " + Quote(a.string()) + " " + Quote(b.string())).find("exit 0") != std::string::npos;
+}
+
+// x11vnc reads no block checksums (their bytes would become messages of their own, and it would end the
+// session): a partial file an earlier download left, shorter or longer than the file, is replaced by the
+// file received whole.
+TEST_F(X11vncFiles, PartialFilesOfEarlierDownloadsAreReceivedWhole)
+{
+    std::string partial = ReadAll(m_served / "big.bin").substr(0, 3 * 8192);
+    partial += std::string(50000, 'q');
+    std::ofstream(m_local / "!XFTMPFT-big.bin", std::ios::binary) << partial;
+    std::ofstream(m_local / "!XFTMPFT-a.txt", std::ios::binary) << std::string(100000, 'z');
+    const ProbeRun r = Probe({"--get", Remote(m_served / "big.bin"), m_local.string(), "--get",
+                              Remote(m_served / "a.txt"), m_local.string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(SameBytes(m_local / "big.bin", m_served / "big.bin")) << r.out;
+    EXPECT_TRUE(SameBytes(m_local / "a.txt", m_served / "a.txt")) << r.out;
+    EXPECT_EQ(Find(m_local),
+              (std::vector<std::string>{(m_local / "a.txt").string(), (m_local / "big.bin").string()}));
+}
+
+// A download cut by the server's end (x11vnc killed halfway) keeps its part; the next download of the file,
+// from a server that reads no checksums, receives it whole.
+TEST_F(X11vncFiles, DownloadCutByKillingTheServerIsReceivedWholeNextTime)
+{
+    X11vncPeer doomed(320, 200, X11vncSwitches{{"-ultrafilexfer"}});
+    ASSERT_TRUE(doomed.Ok()) << doomed.error;
+    const fs::path part = m_local / "!XFTMPFT-big.bin";
+    const std::string cmd = Quote(Utility::JoinPath(Utility::GetProgramFolder(), "RemoteProbe")) +
+                            " 127.0.0.1::" + std::to_string(doomed.Port()) + " --get " +
+                            Quote(Remote(m_served / "big.bin")) + " " + Quote(m_local.string()) + " 2>&1";
+    ChildProcess first({"sh", "-c", cmd}, {}, true);
+    bool cut = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!cut && std::chrono::steady_clock::now() < until) {
+        std::error_code ec;
+        if (fs::file_size(part, ec) >= 1000000 && !ec)
+            cut = ::kill(doomed.ServerPid(), SIGKILL) == 0;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(cut) << "the download never had a megabyte to cut after";
+    std::string out, line;
+    while (first.ReadLine(line, 30000))
+        out += line + "\n";
+    first.Wait(30000);
+    EXPECT_NE(out.find("the session ended during --get"), std::string::npos) << out;
+    ASSERT_TRUE(fs::exists(part)) << out;
+    ASSERT_LT(fs::file_size(part), fs::file_size(m_served / "big.bin")) << out;
+    const ProbeRun r = Probe({"--get", Remote(m_served / "big.bin"), m_local.string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(SameBytes(m_local / "big.bin", m_served / "big.bin")) << r.out;
+    EXPECT_FALSE(fs::exists(part));
+}
+
+// x11vnc names files with the bytes Linux keeps, UTF-8: a name outside ASCII is listed as it is, received,
+// and sent and made under that name.
+TEST_F(X11vncFiles, NamesOutsideAsciiTravelAsTheServerKeepsThem)
+{
+    const std::string listed = "名字 中文.txt", sent = "上传 文件.txt", made = "新目录";
+    std::ofstream(m_served / listed) << "中文内容\n";
+    std::ofstream(m_local / sent) << "sent 上传\n";
+    const ProbeRun r =
+        Probe({"--ls", Remote(m_served), "--get", Remote(m_served / listed), m_local.string(), "--put",
+               (m_local / sent).string(), Remote(m_served), "--mkdir", Remote(m_served / made)});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(r.Has("entry " + listed + "|13 bytes|file|")) << r.out;
+    EXPECT_EQ(ReadAll(m_local / listed), "中文内容\n");
+    EXPECT_EQ(ReadAll(m_served / sent), "sent 上传\n");
+    EXPECT_TRUE(fs::is_directory(m_served / made)) << r.out;
+}
+
+// A folder asked for by its plain name, as a file: x11vnc would announce its 4 KiB entry and then send
+// nothing. The viewer, which listed the folder, refuses it before anything is written and says how.
+TEST_F(X11vncFiles, FolderAskedForAsAFileIsRefusedWithoutAFile)
+{
+    const ProbeRun r = Probe({"--get", Remote(m_served / "sub"), m_local.string()});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(r.Has("ERROR: Remote Folder < " + Remote(m_served / "sub") +
+                      " > was not received: the server sends no folder as a file, nor packed (it packs "
+                      "none); receive the files in it one by one"))
+        << r.out;
+    EXPECT_FALSE(r.Has("Receiving File")) << r.out;
+    EXPECT_TRUE(fs::is_empty(m_local)) << r.out;
+}
+
+// Each step that fails ends the probe with exit code 1, the steps after it not run; a stop it was told to
+// make is no failure.
+TEST_F(X11vncFiles, AFailedStepEndsTheProbe)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> steps;
+        int code;
+    };
+    const Case cases[] = {
+        {"refused download", {"--get", Remote(m_served / "missing.bin"), m_local.string()}, 1},
+        {"missing folder listed", {"--ls", Remote(m_served / "nothing")}, 1},
+        {"missing file deleted", {"--rm", Remote(m_served / "missing.bin")}, 1},
+        {"missing file renamed", {"--mv", Remote(m_served / "missing.bin"), Remote(m_served / "x.bin")}, 1},
+        {"missing local file sent", {"--put", (m_local / "missing.bin").string(), Remote(m_served)}, 1},
+        {"stopped download",
+         {"--stop-after", "100000", "--get", Remote(m_served / "big.bin"), m_local.string()},
+         0},
+        {"download", {"--get", Remote(m_served / "a.txt"), m_local.string()}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> steps = c.steps;
+        // A download after the step runs only when the step did not fail.
+        steps.insert(steps.end(), {"--get", Remote(m_served / "sub" / "b.txt"), m_local.string()});
+        const ProbeRun r = Probe(steps);
+        EXPECT_EQ(r.code, c.code) << c.name << "\n" << r.out;
+        EXPECT_EQ(fs::exists(m_local / "b.txt"), c.code == 0) << c.name << "\n" << r.out;
+        fs::remove(m_local / "b.txt");
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -287,11 +408,30 @@ bool SameFile(const fs::path& a, const fs::path& b)
     return ReadAll(a) == ReadAll(b) && fs::exists(a) && fs::exists(b);
 }
 
+// A served file and a local one named outside ASCII (the peer keeps its files under UTF-8 names).
+void ChineseNames(const fs::path& root, const fs::path& local)
+{
+    StandardTree(root, local);
+    fs::copy_file(root / "data" / "f.bin", root / "data" / "数据 文件.bin");
+    std::ofstream(local / "上传.txt") << "sent 中\n";
+}
+
+void CheckChineseNames(const fs::path& root, const fs::path& local, const fs::path&)
+{
+    EXPECT_TRUE(SameFile(local / "数据 文件.bin", root / "data" / "f.bin"));
+    EXPECT_EQ(ReadAll(root / "data" / "上传.txt"), "sent 中\n");
+    EXPECT_TRUE(fs::is_directory(root / "data" / "新目录"));
+}
+
 bool SameTree(const fs::path& a, const fs::path& b)
 {
     return Shell("diff -r " + Quote(a.string()) + " " + Quote(b.string())).find("exit 0") !=
            std::string::npos;
 }
+
+// The peer as the instrument's own server: it logs the viewer on with a user name and a password.
+const std::string kInstrumentScript =
+    R"({"layers":[{"offer":[2],"user":"ops","password":"pw"}],"files":{"root":"@ROOT@"}})";
 
 const PeerCase kPeerCases[] = {
     {"Version1",
@@ -312,8 +452,9 @@ const PeerCase kPeerCases[] = {
     // The refusal here carries both halves of the size as -1; the session goes on to the next download.
     {"RefusalWithBothHalvesKeepsStep",
      R"({"files":{"root":"@ROOT@"}})",
-     {"--get", "C:\\data\\nothing.bin", "@LOCAL@", "--get", "C:\\data\\f.bin", "@LOCAL@"},
-     {"probe:ERROR: File < C:\\data\\nothing.bin >  is not accessible", "probe:successfully RECEIVED"},
+     {"--keep-going", "--get", "C:\\data\\nothing.bin", "@LOCAL@", "--get", "C:\\data\\f.bin", "@LOCAL@"},
+     {"probe:ERROR: File < C:\\data\\nothing.bin >  is not accessible", "probe:successfully RECEIVED",
+      "probe:exit 1"},
      StandardTree,
      [](const fs::path& root, const fs::path& local, const fs::path&) {
          EXPECT_TRUE(SameFile(local / "f.bin", root / "data" / "f.bin"));
@@ -326,9 +467,10 @@ const PeerCase kPeerCases[] = {
       "probe:entry tree|0 bytes|folder|", "probe:listed 3"},
      StandardTree,
      nullptr},
+    // The instrument's own server (it logs the viewer on with a user name and a password) reads checksums.
     {"ResumeSkipsUnchangedAndTruncates",
-     R"({"files":{"root":"@ROOT@"}})",
-     {"--get", "C:\\data\\f.bin", "@LOCAL@"},
+     kInstrumentScript,
+     {"--user", "ops", "--password", "pw", "--get", "C:\\data\\f.bin", "@LOCAL@"},
      // The partial file: the first 50000 bytes of the source, then 100000 others: six whole blocks are
      // unchanged, the file ends truncated to the source's 100000 bytes.
      {"peer:checksums 19 area 1096", "peer:sent 7 0 6 blocks", "probe:successfully RECEIVED"},
@@ -344,7 +486,7 @@ const PeerCase kPeerCases[] = {
      }},
     {"SizeAbove4GiB",
      R"({"files":{"root":"@ROOT@","size":[1,5],"refuse_upload":true}})",
-     {"--get", "C:\\data\\f.bin", "@LOCAL@", "--put", "@LOCAL@/huge.bin", "C:\\data"},
+     {"--keep-going", "--get", "C:\\data\\f.bin", "@LOCAL@", "--put", "@LOCAL@/huge.bin", "C:\\data"},
      // The download announces 2^32 + 5 bytes and is accepted with the low half; the upload offer of a
      // sparse file of 2^32 + 10 bytes carries the high half apart.
      {"probe:(4.00 Gb) <<<", "peer:accepted 5", "peer:high 1 low 10",
@@ -463,12 +605,12 @@ const PeerCase kPeerCases[] = {
      }},
     {"MakeFolderRenameDelete",
      R"({"files":{"root":"@ROOT@"}})",
-     {"--mkdir", "C:\\data\\made", "--mv", "C:\\data\\f.bin", "C:\\data\\g.bin", "--rm", "C:\\data\\[ tree ]",
-      "--rm", "C:\\data\\missing.txt", "--mv", "C:\\data\\a", "C:\\data\\b*c"},
+     {"--keep-going", "--mkdir", "C:\\data\\made", "--mv", "C:\\data\\f.bin", "C:\\data\\g.bin", "--rm",
+      "C:\\data\\[ tree ]", "--rm", "C:\\data\\missing.txt", "--mv", "C:\\data\\a", "C:\\data\\b*c"},
      {"probe:Folder < C:\\data\\made > has been created on the Remote Machine",
       "probe:Renamed REMOTE < C:\\data\\f.bin > to < C:\\data\\g.bin >",
       "probe:Unable to delete the folder < C:\\data\\tree > on the Remote Machine",
-      "probe:Unable to delete the File < C:\\data\\missing.txt >", "probe:rename not sent"},
+      "probe:Unable to delete the File < C:\\data\\missing.txt >", "probe:rename not sent", "probe:exit 1"},
      [](const fs::path& root, const fs::path& local) {
          StandardTree(root, local);
          fs::remove_all(root / "data" / "tree" / "deep");
@@ -480,6 +622,47 @@ const PeerCase kPeerCases[] = {
          // The peer deletes only empty folders: the folder with files stays.
          EXPECT_TRUE(fs::exists(root / "data" / "tree"));
      }},
+    // Names outside ASCII in the code page: with the instrument's own server by default, with another
+    // server where the option says so.
+    {"InstrumentKeepsTheCodePage",
+     kInstrumentScript,
+     {"--user", "ops", "--password", "pw", "--ls", "C:\\data", "--get", "C:\\data\\数据 文件.bin", "@LOCAL@",
+      "--put", "@LOCAL@/上传.txt", "C:\\data", "--mkdir", "C:\\data\\新目录"},
+     {"probe:entry 数据 文件.bin|97.65 Kb|file|", "peer:download C:\\data\\数据 文件.bin",
+      "peer:received C:\\data\\上传.txt 9", "peer:mkdir C:\\data\\新目录", "probe:exit 0"},
+     ChineseNames,
+     CheckChineseNames},
+    {"CodePageByOption",
+     R"({"files":{"root":"@ROOT@"}})",
+     {"--options", "@ROOT@/../names.rvw", "--ls", "C:\\data", "--get", "C:\\data\\数据 文件.bin", "@LOCAL@",
+      "--put", "@LOCAL@/上传.txt", "C:\\data", "--mkdir", "C:\\data\\新目录"},
+     {"probe:entry 数据 文件.bin|97.65 Kb|file|", "peer:received C:\\data\\上传.txt 9", "probe:exit 0"},
+     [](const fs::path& root, const fs::path& local) {
+         ChineseNames(root, local);
+         std::ofstream(root.parent_path() / "names.rvw") << "[options]\nFileNameEncoding=2\n";
+     },
+     CheckChineseNames},
+    // A server not known to read checksums gets none: the partial file is replaced by the whole file.
+    {"NoChecksumsToAnotherServer",
+     R"({"files":{"root":"@ROOT@"}})",
+     {"--get", "C:\\data\\f.bin", "@LOCAL@"},
+     {"!peer:checksums", "peer:sent 13 0 0 blocks", "probe:exit 0"},
+     [](const fs::path& root, const fs::path& local) {
+         StandardTree(root, local);
+         std::ofstream(local / "!XFTMPFT-f.bin", std::ios::binary)
+             << ReadAll(root / "data" / "f.bin").substr(0, 50000);
+     },
+     [](const fs::path& root, const fs::path& local, const fs::path&) {
+         EXPECT_TRUE(SameFile(local / "f.bin", root / "data" / "f.bin"));
+         EXPECT_FALSE(fs::exists(local / "!XFTMPFT-f.bin"));
+     }},
+    // A download the server ends before its first byte leaves no partial file: it would hold nothing.
+    {"NothingReceivedLeavesNoFile",
+     R"({"files":{"root":"@ROOT@","interrupt_after":0}})",
+     {"--get", "C:\\data\\f.bin", "@LOCAL@"},
+     {"probe:failed on Remote Machine. Canceled.", "probe:exit 1"},
+     StandardTree,
+     [](const fs::path&, const fs::path& local, const fs::path&) { EXPECT_TRUE(fs::is_empty(local)); }},
     {"AccessDenied",
      R"({"files":{"root":"@ROOT@","deny":true}})",
      {"--ls", "C:\\data"},
@@ -547,7 +730,8 @@ TEST_P(PeerFiles, Case)
 INSTANTIATE_TEST_SUITE_P(Table, PeerFiles, testing::ValuesIn(kPeerCases),
                          [](const testing::TestParamInfo<PeerCase>& i) { return std::string(i.param.name); });
 
-// An interrupted download keeps its partial file; the next download of the name resumes from it.
+// An interrupted download keeps its partial file; the next download of the name from the instrument's own
+// server resumes from it.
 TEST(PeerResume, InterruptedDownloadResumes)
 {
     const fs::path base = fs::path(Data()) / "peer-resume";
@@ -556,17 +740,21 @@ TEST(PeerResume, InterruptedDownloadResumes)
     fs::create_directories(root / "data");
     fs::create_directories(local);
     StandardTree(root, local);
-    const std::string first = R"({"files":{"root":")" + root.string() + R"(","interrupt_after":5}})";
+    const std::string logon = R"({"layers":[{"offer":[2],"user":"ops","password":"pw"}],)";
+    const std::string first = logon + R"("files":{"root":")" + root.string() + R"(","interrupt_after":5}})";
     {
         PythonPeer peer(first);
-        const ProbeRun r = Probe(peer.Port(), {"--get", "C:\\data\\f.bin", local.string()});
+        const ProbeRun r = Probe(
+            peer.Port(), {"--user", "ops", "--password", "pw", "--get", "C:\\data\\f.bin", local.string()});
         EXPECT_TRUE(r.Has("failed on Remote Machine. Canceled.")) << r.out;
         peer.Output();
     }
     ASSERT_EQ(fs::file_size(local / "!XFTMPFT-f.bin"), 5u * 8192);
-    PythonPeer peer(R"({"files":{"root":")" + root.string() + R"("}})");
-    const ProbeRun r = Probe(peer.Port(), {"--get", "C:\\data\\f.bin", local.string()});
+    PythonPeer peer(logon + R"("files":{"root":")" + root.string() + R"("}})");
+    const ProbeRun r =
+        Probe(peer.Port(), {"--user", "ops", "--password", "pw", "--get", "C:\\data\\f.bin", local.string()});
     const std::string out = peer.Output();
+    EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(out.find("checksums 5"), std::string::npos) << out;
     EXPECT_NE(out.find("sent 8 0 5 blocks"), std::string::npos) << out;
     EXPECT_TRUE(SameFile(local / "f.bin", root / "data" / "f.bin")) << r.out;

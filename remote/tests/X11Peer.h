@@ -77,6 +77,8 @@ public:
     int Height() const { return m_height; }
     std::string DisplayEnv() const { return "DISPLAY=:" + std::to_string(m_display); }
     bool Ok() const { return m_ok; }
+    // The process id of the RFB server (x11vnc, or Xvnc itself), for a test that ends it in mid-session.
+    int ServerPid() const { return m_vnc ? m_vnc->Pid() : (m_xvfb ? m_xvfb->Pid() : -1); }
     // Puts a known still picture on the root window: a vertical gradient from #ff2000 to #0030ff, a
     // #10c020 block at (20, 30)-(120, 90), a white disc around (200, 150) and a black band along the right
     // edge, 20 pixels wide. The PNG is made in folder.

@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -76,6 +77,15 @@ std::string ArchiveFolderName(const std::string& component)
     return component.substr(dash + 1, end - dash - 1);
 }
 
+// A remote folder as one key: backslashes only, one at the end (servers and the user write '/' too).
+std::string FolderKey(std::string path)
+{
+    std::replace(path.begin(), path.end(), '/', '\\');
+    if (path.empty() || path.back() != '\\')
+        path += '\\';
+    return path;
+}
+
 bool SafeFolderName(const std::string& name)
 {
     return !name.empty() && SafeLastComponent(name) == name;
@@ -138,8 +148,32 @@ void FileTransfer::Write(const Header& h, const std::string& data, bool typed)
     WriteBytes(full, reinterpret_cast<const uint8_t*>(data.data()), data.size(), typed);
 }
 
+bool FileTransfer::FamilyServer() const
+{
+    // The family's protocol versions tell nothing here: x11vnc announces 3.6 when it offers file transfer.
+    return m_conn.UserLogon() || m_versionKnown;
+}
+
+WireText FileTransfer::Names() const
+{
+    switch (m_conn.Options().FileNameEncoding) {
+    case 1:
+        return WireText::Utf8;
+    case 2:
+        return WireText::CodePage;
+    default:
+        return FamilyServer() ? WireText::CodePage : WireText::Utf8;
+    }
+}
+
+bool FileTransfer::ListedAsFolder(const std::string& folder, const std::string& name) const
+{
+    return !m_listedFolder.empty() && FolderKey(folder) == m_listedFolder && m_listedFolders.count(name) > 0;
+}
+
 void FileTransfer::SetVersion(int version)
 {
+    m_versionKnown = true;
     m_version = version;
     m_blockSize = version == 1 ? 4096 : 8192;
     m_conn.SetFileTransferVersion(version);
@@ -165,28 +199,32 @@ void FileTransfer::RequestDrives()
 void FileTransfer::ListFolder(const std::string& remotePath)
 {
     m_busy = true;
-    Write({kListRequest, 1, 0, 0}, LocalToWire(remotePath));
+    m_listRequested = FolderKey(remotePath);
+    Write({kListRequest, 1, 0, 0}, ToWire(remotePath));
 }
 
 void FileTransfer::MakeFolder(const std::string& remotePath)
 {
     m_busy = true;
-    Write({kFileCommand, 1, 0, 0}, LocalToWire(remotePath));
+    m_lastCommandFailed = false;
+    Write({kFileCommand, 1, 0, 0}, ToWire(remotePath));
 }
 
 void FileTransfer::Delete(const std::string& remotePath)
 {
     m_busy = true;
+    m_lastCommandFailed = false;
     ++m_pendingDeletions;
-    Write({kFileCommand, 4, 0, 0}, LocalToWire(remotePath));
+    Write({kFileCommand, 4, 0, 0}, ToWire(remotePath));
 }
 
 bool FileTransfer::Rename(const std::string& oldPath, const std::string& newPath)
 {
-    const std::string from = LocalToWire(oldPath), to = LocalToWire(newPath);
+    const std::string from = ToWire(oldPath), to = ToWire(newPath);
     if (from.size() > kMaxPath || to.size() > kMaxPath || to.find('*') != std::string::npos || m_version == 1)
         return false;
     m_busy = true;
+    m_lastCommandFailed = false;
     Write({kFileCommand, 5, 0, 0}, from + "*" + to);
     return true;
 }
@@ -278,7 +316,7 @@ void FileTransfer::OnListReply(const Header& h, const ExtensionMessage& m)
             return;
         std::vector<std::pair<std::string, std::string>> items;
         for (const Drive& d : ParseDriveList(m.data))
-            items.emplace_back("[ " + WireToLocal(d.name) + " ]", d.type);
+            items.emplace_back("[ " + FromWire(d.name) + " ]", d.type);
         if (m_version != 1)
             for (const char* special : {"My Documents", "Desktop", "Network Favorites"})
                 items.emplace_back(std::string("[ ") + special + " ]", "Folder");
@@ -295,20 +333,24 @@ void FileTransfer::OnListReply(const Header& h, const ExtensionMessage& m)
             }
             std::string path;
             if (m_version != 1 && !m.dropped && h.length >= 2 && h.length <= kMaxPath)
-                path = WireToLocal(std::string(m.data.begin(), m.data.end()));
+                path = FromWire(std::string(m.data.begin(), m.data.end()));
             m_observer.RemoteStatus(T(50089));
             m_listing = true;
             m_listCount = 0;
+            m_listedFolder = m_listRequested;
+            m_listedFolders.clear();
             m_observer.RemoteListStarted(path);
             return;
         }
         if (m.dropped)
             return;
         ListEntry e = ParseListEntry(m.data);
-        e.name = WireToLocal(e.name);
-        e.shortName = WireToLocal(e.shortName);
+        e.name = FromWire(e.name);
+        e.shortName = FromWire(e.shortName);
         if (e.name == ".")
             return;
+        if (e.IsFolder())
+            m_listedFolders.insert(e.name);
         ++m_listCount;
         m_observer.RemoteEntry(e);
         return;
@@ -325,9 +367,10 @@ void FileTransfer::OnCommandReply(const Header& h, const ExtensionMessage& m)
 {
     if (m.dropped || (h.detail == 8 && (h.length == 0 || h.length > 520)))
         return;
-    const std::string path = WireToLocal(std::string(m.data.begin(), m.data.end()).substr(0, 520));
+    const std::string path = FromWire(std::string(m.data.begin(), m.data.end()).substr(0, 520));
     const bool ok = h.value != kRefused;
     m_busy = false;
+    m_lastCommandFailed = !ok;
     if (h.detail == 4) {
         if (ok) {
             Report("%s < %s > %s", {T(50109), path, T(50110)});
@@ -352,6 +395,7 @@ void FileTransfer::OnCommandReply(const Header& h, const ExtensionMessage& m)
     } else if (h.detail == 8) {
         const std::size_t star = path.find('*');
         if (star == std::string::npos || !ok) {
+            m_lastCommandFailed = true;
             Report(" %s < %s > %s",
                    {T(50260), star == std::string::npos ? "selected file" : path.substr(0, star), T(50108)});
         } else {
@@ -421,7 +465,7 @@ void FileTransfer::StartItem()
                 name = "(" + Unbracket(text) + ")";
             const std::string path = m_sourceFolder + name;
             m_observer.StopButtonShown(true);
-            Write({kDownloadRequest, 0, m_conn.LineSpeedKbps() <= 2048 ? 1u : 0u, 0}, LocalToWire(path));
+            Write({kDownloadRequest, 0, m_conn.LineSpeedKbps() <= 2048 ? 1u : 0u, 0}, ToWire(path));
             return;
         }
         if (OfferUpload(text))
@@ -493,10 +537,27 @@ void FileTransfer::OnDownloadHeader(const Header& h, const ExtensionMessage& m)
                     "was not received: the server sent no archive of it (it may not send "
                     "folders)"});
         else
-            Report(" %s < %s > %s", {T(50090), WireToLocal(wire), T(50091)});
+            Report(" %s < %s > %s", {T(50090), FromWire(wire), T(50091)});
         m_receiveFailed = true;
         m_lastFailed = true;
         NextItem();
+        return;
+    }
+    // A folder asked for by its plain name is no file to receive: a server that opens it anyway (x11vnc
+    // announces the folder's 4 KiB entry) would send nothing but its failure. The listing that showed the
+    // item tells.
+    const std::string item =
+        m_next > 0 && m_next <= m_queue.size() ? m_queue[m_next - 1].text : std::string();
+    if (!IsBracketed(item) && ListedAsFolder(m_sourceFolder, item)) {
+        Report(" %s < %s > %s",
+               {"ERROR: Remote Folder", m_sourceFolder + item,
+                FamilyServer()
+                    ? "was not received: the server sends no folder as a file; ask for the folder "
+                      "itself ([ " +
+                          item + " ]) and it comes packed as an archive"
+                    : "was not received: the server sends no folder as a file, nor packed (it packs "
+                      "none); receive the files in it one by one"});
+        RefuseDownload();
         return;
     }
     m_dateText.clear();
@@ -510,10 +571,10 @@ void FileTransfer::OnDownloadHeader(const Header& h, const ExtensionMessage& m)
     // separators or dots it holds, and a folder archive must name a plain folder. The path is split once
     // decoded, for the second byte of a double-byte character may be a backslash; a NUL would cut it.
     const std::string name =
-        wire.find('\0') == std::string::npos ? SafeLastComponent(WireToLocal(wire)) : std::string();
+        wire.find('\0') == std::string::npos ? SafeLastComponent(FromWire(wire)) : std::string();
     const bool archive = StartsWith(name, kFolderMarker);
     if (name.empty() || (archive && !SafeFolderName(ArchiveFolderName(name)))) {
-        Report(" %s < %s > %s", {"ERROR: Invalid remote file name", WireToLocal(wire), T(50091)});
+        Report(" %s < %s > %s", {"ERROR: Invalid remote file name", FromWire(wire), T(50091)});
         RefuseDownload();
         return;
     }
@@ -536,7 +597,17 @@ void FileTransfer::OnDownloadHeader(const Header& h, const ExtensionMessage& m)
         RefuseDownload();
         return;
     }
-    if (existed && m_version != 1) {
+    // A partial file of an earlier download resumes through block checksums where the server reads them;
+    // a server that does not takes the checksums' bytes for messages of its own and ends the session, so
+    // with it the file is received whole, from its start.
+    if (existed && (m_version == 1 || !FamilyServer())) {
+        if (::ftruncate(m_recvFile.get(), 0) != 0) {
+            Report(" %s < %s > %s", {T(50090), m_finalPath, T(50094)});
+            m_recvFile.reset();
+            RefuseDownload();
+            return;
+        }
+    } else if (existed) {
         std::vector<uint8_t> sums;
         std::vector<uint8_t> block(m_blockSize);
         bool readOk = true;
@@ -664,7 +735,8 @@ void FileTransfer::EndDownload()
     m_recvFile.reset();
     const std::string component = m_finalPath.substr(m_destFolder.size());
     const bool archive = StartsWith(component, kFolderMarker);
-    if (m_receiveFailed && (m_version == 1 || m_discardPartial || archive)) {
+    // A failed download that left nothing in its file leaves no file: there is nothing to resume.
+    if (m_receiveFailed && (m_version == 1 || m_discardPartial || archive || at == 0)) {
         ::unlink(m_tempPath.c_str());
     } else if (archive) {
         const std::string folder = ArchiveFolderName(component);
@@ -737,8 +809,7 @@ bool FileTransfer::OfferUpload(const std::string& text)
     m_observer.Progress(0, m_sendTotal);
     if (m_destFolder.empty())
         return false;
-    const std::string remote =
-        LocalToWire(m_destFolder) + LocalToWire(component) + "," + DateText(st.st_mtime, true);
+    const std::string remote = ToWire(m_destFolder) + ToWire(component) + "," + DateText(st.st_mtime, true);
     m_remoteChecksums.clear();
     m_checksumCursor = 0;
     Header offer{kUploadOffer, 0, uint32_t(m_sendTotal), uint32_t(remote.size())};
@@ -772,7 +843,7 @@ void FileTransfer::OnUploadReply(const Header& h, const ExtensionMessage& m)
         NextItem();
         return;
     }
-    std::string name = WireToLocal(std::string(m.data.begin(), m.data.end()));
+    std::string name = FromWire(std::string(m.data.begin(), m.data.end()));
     if (name.size() > kMaxPath)
         name.resize(kMaxPath);
     if (h.value == kRefused) {
@@ -906,9 +977,12 @@ void FileTransfer::SessionEnded()
 {
     if (m_receiving) {
         m_receiving = false;
+        struct stat st {};
+        const bool empty = ::fstat(m_recvFile.get(), &st) == 0 && st.st_size == 0;
         m_recvFile.reset();
-        // As a failed end would: version 1 keeps no partial file, nor does a stopped download or an archive.
-        if (m_version == 1 || m_discardPartial ||
+        // As a failed end would: version 1 keeps no partial file, nor does a stopped download, an archive or
+        // a file that holds nothing yet.
+        if (m_version == 1 || m_discardPartial || empty ||
             StartsWith(m_finalPath.substr(m_destFolder.size()), kFolderMarker))
             ::unlink(m_tempPath.c_str());
     }

@@ -5,6 +5,7 @@
 #include "remote/core/filetransfer/FileTransferMessage.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,21 @@ public:
     bool Busy() const { return m_busy; }
     bool Transferring() const { return m_queueActive; }
     int PendingDeletions() const { return m_pendingDeletions; }
+    // The last transfer's queue: an item failed or was refused; the user stopped it.
+    bool LastTransferFailed() const { return m_lastFailed; }
+    bool LastTransferStopped() const { return m_stopRequested; }
+    // The server's answer to the last remote command was a failure.
+    bool LastCommandFailed() const { return m_lastCommandFailed; }
+    // The remote folder (as the viewer asked for it, ending with a backslash) whose listing is the last
+    // started; empty before any.
+    const std::string& ListedFolder() const { return m_listedFolder; }
+    // A server of the viewer's own family (the instrument's among them): it keeps names in the code page and
+    // reads block checksums, so a partial download resumes. Known by the instrument's logon (a user name and
+    // password) or by a file-transfer version it announced (the first version's answer included). Others,
+    // x11vnc's file transfer among them, keep UTF-8 names and read no checksums.
+    bool FamilyServer() const;
+    // How names travel to and from this server (the option FileNameEncoding, else the server's kind).
+    WireText Names() const;
 
 private:
     struct Item {
@@ -129,6 +145,9 @@ private:
     bool OfferUpload(const std::string& localPath);
     void FinishQueue();
     void Report(const char* format, std::initializer_list<std::string> parts);
+    std::string ToWire(const std::string& local) const { return LocalToWire(local, Names()); }
+    std::string FromWire(const std::string& wire) const { return WireToLocal(wire, Names()); }
+    bool ListedAsFolder(const std::string& folder, const std::string& name) const;
 
     ClientConnection& m_conn;
     TransferObserver& m_observer;
@@ -143,6 +162,13 @@ private:
     int m_listCount = 0;
     int m_pendingDeletions = 0;
     bool m_windowShown = true;
+    bool m_versionKnown = false; // the server announced its file-transfer version
+    bool m_lastCommandFailed = false;
+    // The folders of the last listing, to know an item asked for as a file that the server listed as a
+    // folder.
+    std::string m_listRequested;
+    std::string m_listedFolder;
+    std::set<std::string> m_listedFolders;
 
     // The queue of a transfer.
     bool m_queueActive = false;

@@ -266,13 +266,22 @@ std::string SafeLastComponent(const std::string& path)
     return name;
 }
 
-std::string WireToLocal(const std::string& wire)
+std::string WireToLocal(const std::string& wire, WireText encoding)
 {
-    return Utility::wstringToString(MBCS2Unicode(wire.c_str()), Utility::lenientConversion);
+    std::wstring wide;
+    if (encoding == WireText::Utf8)
+        wide = Utility::stringToWstring(wire, Utility::lenientConversion);
+    // Bytes that are no UTF-8 (a name an older viewer left in the code page) are read in the code page,
+    // so that the name shows as it was meant.
+    if (encoding == WireText::CodePage || (wide.empty() && !wire.empty()))
+        wide = MBCS2Unicode(wire.c_str());
+    return Utility::wstringToString(wide, Utility::lenientConversion);
 }
 
-std::string LocalToWire(const std::string& utf8)
+std::string LocalToWire(const std::string& utf8, WireText encoding)
 {
+    if (encoding == WireText::Utf8)
+        return utf8;
     return Unicode2MBCS(Utility::stringToWstring(utf8, Utility::lenientConversion).c_str());
 }
 

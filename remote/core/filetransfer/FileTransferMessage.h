@@ -98,8 +98,10 @@ int64_t SizeFromText(const std::string& text);
 // safe local file name: empty, ".", "..", or holding NUL or a control character.
 std::string SafeLastComponent(const std::string& path);
 
-// Text on the wire is the viewer's 8-bit code page; local paths are UTF-8.
-std::string WireToLocal(const std::string& wire);
-std::string LocalToWire(const std::string& utf8);
+// How text travels on the wire: the viewer's 8-bit code page (the servers of its own family, the chat), or
+// UTF-8, the bytes that servers on Linux name their files with. Local paths are UTF-8 either way.
+enum class WireText { CodePage, Utf8 };
+std::string WireToLocal(const std::string& wire, WireText encoding = WireText::CodePage);
+std::string LocalToWire(const std::string& utf8, WireText encoding = WireText::CodePage);
 
 } // namespace remote::filetransfer
