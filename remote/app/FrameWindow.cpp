@@ -301,6 +301,10 @@ void FrameWindow::SizeWindow()
     if (m_panel && m_panel->Built()) {
         // The panel fixes the frame's size: the screen's whole width fills the panel's view.
         m_panel->FitView();
+        // In the panel's full-screen view (the options' full screen at the start, say) the frame stays
+        // under the view: raised, it would cover the view with its empty screen rectangle.
+        if (m_panel->FullScreen())
+            return;
         show();
         raise();
         activateWindow();

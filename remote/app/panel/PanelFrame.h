@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPalette>
 #include <QPointer>
 #include <QWidget>
 
@@ -122,6 +123,8 @@ private:
     void CreateControl(const LayoutControl& c, QWidget* parent);
     void Route(CControlBase* control);
     void WakeLoop();
+    // Raises and activates the window that now shows the session, its viewer taking the keyboard.
+    void TakeKeyboard(QWidget* window);
 
     ClientConnection& m_conn;
     FrameWindow& m_frame;
@@ -155,6 +158,7 @@ private:
     bool m_fullScreen = false;
     QRect m_fullScreenArea;
     int m_savedViewWidth = 0;
+    QPalette m_savedPalette; // the view's colours in the panel
     QPointer<QWidget> m_exitBox;
 
     // The wake thread ends the session's dormant mode every 30 s.
