@@ -1,9 +1,12 @@
 #include "remote/app/FrameWindow.h"
 #include "remote/app/ExtensionWindows.h"
+#include "remote/app/ChatDialog.h"
+#include "remote/app/FileTransferDialog.h"
 #include "remote/app/BellTone.h"
 
 #include "compat/winmsg/WinMsg.h"
 #include "remote/app/HandshakePrompts.h"
+#include "remote/app/KeySyms.h"
 #include "remote/app/LocalClipboard.h"
 #include "remote/app/OptionsDialog.h"
 #include "remote/app/TitleBar.h"
@@ -32,6 +35,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -130,10 +134,13 @@ FrameWindow::FrameWindow(RVWviewerApp& app, const RVWOptions& options, const std
     connect(m_titleBar, &TitleBar::Command, this, [this](int command) { SysCommand(command); });
     m_viewer->SetEdgeScroll([this](const QPoint& global) { return EdgeScroll(global); });
     m_viewer->SetCommandHandler([this](int command) { SysCommand(command); });
+    // The hot keys work in every window of the session, not only where the viewer has the keyboard.
+    qApp->installEventFilter(this);
 }
 
 FrameWindow::~FrameWindow()
 {
+    qApp->removeEventFilter(this);
     FinalClose();
     delete m_waiting;
     m_panel.reset();
@@ -961,6 +968,44 @@ bool FrameWindow::EdgeScroll(const QPoint& global)
         if (QCursor::pos() == global)
             EdgeScroll(global);
     });
+    return true;
+}
+
+// ---- hot keys ----
+
+bool FrameWindow::SessionWindow(const QWidget* window) const
+{
+    if (!window)
+        return false;
+    // The frame with the windows it owns (the second panel, the title bar), the full-screen view, and
+    // the session's own windows that stand alone.
+    for (const QWidget* w = window; w; w = w->parentWidget())
+        if (w == this || w == m_scroll)
+            return true;
+    const QWidget* own[] = {m_extensions->FileTransferWindow(), m_extensions->ChatWindow()};
+    for (const QWidget* w : own)
+        if (w && w == window)
+            return true;
+    return m_panel && m_panel->OwnsWindow(window);
+}
+
+bool FrameWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int command = HotKeyCommand(*key);
+    if (command == 0 || !m_conn->Running() || m_conn->Options().nohotkeys ||
+        !SessionWindow(static_cast<QWidget*>(watched)->window()))
+        return false;
+    // A held hot key runs its command once; its repeats reach nothing either. The hot keys work in
+    // view-only mode too: Ctrl+Alt+F3 is the way back out of it.
+    if (!key->isAutoRepeat()) {
+        SysCommand(command);
+        // A command that ends input (view-only) lets go of the Control and Alt the session holds.
+        if (m_conn->Options().viewonly || !m_conn->Running())
+            m_viewer->ReleasePressedKeys();
+    }
     return true;
 }
 

@@ -73,6 +73,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // The session's hot keys, from whichever of its windows has the keyboard (installed on the application).
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -117,6 +119,8 @@ private:
     // Full screen as the user sees it: the panel's full-screen view where the frame is a panel.
     bool InFullScreenMode() const;
     QScreen* SelectedScreen() const;
+    // Whether a top-level window belongs to this session.
+    bool SessionWindow(const QWidget* window) const;
 
     RVWviewerApp& m_app;
     std::unique_ptr<ClientConnection> m_conn;

@@ -376,6 +376,25 @@ std::vector<std::pair<std::string, QRect>> ProgramWindows(const Display& d)
     return all;
 }
 
+// Whether no window of the program with a name matching the pattern shows, waiting up to 20 s for them to go.
+bool NoWindowNamed(const Display& d, const std::string& pattern)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!d.Xdo({"search", "--onlyvisible", "--name", pattern}).empty() &&
+           std::chrono::steady_clock::now() < until) {
+    }
+    return d.Xdo({"search", "--onlyvisible", "--name", pattern}).empty();
+}
+
+// Closes the file transfer with its Close button (the middle column's last, 116 pixels above the bottom), as
+// a user closes it: a window destroyed under the program would still count as open there. Whether it went.
+bool CloseFileTransfer(const Display& d)
+{
+    const QRect w = d.Window("^ File Transfer with");
+    d.Click(w.topLeft() + QPoint((w.width() - 112) / 2 + 57, w.height() - 116));
+    return NoWindowNamed(d, "^ File Transfer with");
+}
+
 // On a bare X server Control and Alt with F3 to F12 reach no window (the keymap makes them console
 // switches): Control and Shift with the same keys open the file transfer and toggle full screen, which
 // covers the whole screen with the instrument's picture (screenshots/farglass_hotkey_fullscreen.png).
@@ -403,15 +422,7 @@ TEST(FarglassPanel, HotKeysAndFullScreenOnABareXServer)
         << "Control+Shift+F7 opened no file transfer";
     // Its Close button (the middle column's last, 116 pixels above the bottom), as a user closes it: a
     // window destroyed under the program would still count as open there.
-    const auto closeFiles = [&] {
-        const QRect w = display.Window("^ File Transfer with");
-        display.Click(w.topLeft() + QPoint((w.width() - 112) / 2 + 57, w.height() - 116));
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!display.Xdo({"search", "--onlyvisible", "--name", "^ File Transfer with"}).empty() &&
-               std::chrono::steady_clock::now() < until) {
-        }
-        return display.Xdo({"search", "--onlyvisible", "--name", "^ File Transfer with"}).empty();
-    };
+    const auto closeFiles = [&] { return CloseFileTransfer(display); };
     EXPECT_TRUE(closeFiles()) << "the file transfer's Close button left it open";
 
     // Full screen on the only screen: one window of the program covers 1280 x 1024 from the origin, and the
@@ -939,6 +950,46 @@ TEST(FarglassPanel, TheOptionsFullScreenStartsAboveThePanel)
         ShotUntil(display, ShotFolder() + "/farglass_fullscreen_start_left.png", [&](const QImage& s) {
             return TypingColour(s.pixel(frame.topLeft() + kView.topLeft() + QPoint(60, 60)));
         }));
+}
+
+// The hot keys reach the session from each of its windows that has the keyboard, given as a user gives it
+// (a click): Control+Shift+F7 in the second panel opens the file transfer, Control+Shift+F8 in the file
+// transfer says that it must close first, and in the second panel again opens the chat.
+TEST(FarglassPanel, HotKeysWorkInEveryWindowOfTheSession)
+{
+    Display display;
+    ASSERT_FALSE(display.env.empty());
+    X11vncPeer desktop(640, 400, X11vncSwitches{{"-ultrafilexfer"}});
+    ASSERT_TRUE(desktop.Ok()) << desktop.error;
+    const std::string folder = ShotFolder();
+    desktop.ShowKnownPicture(folder);
+    const auto farglass =
+        StartFarglass(display, {"127.0.0.1::" + std::to_string(desktop.Port()), "user", "password"},
+                      ConfigFolder("hk-all"));
+    const QRect frame = display.Window("RVWviewer$");
+    ASSERT_TRUE(frame.isValid());
+    ASSERT_TRUE(ShotUntilKnownPicture(display, frame, folder + "/farglass_hotkeys_panel.png"));
+    const QRect side = display.Window("^CCtrlPanelDialog$");
+    ASSERT_TRUE(side.isValid());
+    const QPoint sideBody = side.topLeft() + QPoint(side.width() / 2, side.height() - 60);
+
+    display.Click(sideBody);
+    display.Xdo({"key", "ctrl+shift+F7"});
+    const QRect files = display.Window("^ File Transfer with");
+    ASSERT_TRUE(files.isValid()) << "Control+Shift+F7 in the second panel opened no file transfer";
+    display.Click(files.topLeft() + QPoint(160, 300)); // the local list's empty part
+    display.Xdo({"key", "ctrl+shift+F8"});
+    EXPECT_TRUE(display.Window("^Farglass$").isValid())
+        << "Control+Shift+F8 in the file transfer did nothing";
+    display.Shot(folder + "/farglass_hotkeys_files.png");
+    display.Xdo({"key", "Return"});
+    EXPECT_TRUE(NoWindowNamed(display, "^Farglass$"));
+    ASSERT_TRUE(CloseFileTransfer(display));
+
+    display.Click(sideBody);
+    display.Xdo({"key", "ctrl+shift+F8"});
+    EXPECT_TRUE(display.Window("^ Chat with").isValid())
+        << "Control+Shift+F8 in the second panel opened no chat";
 }
 
 } // namespace

@@ -357,6 +357,12 @@ MacroDialog* CPanelFrame::Macro()
     return m_macro.data();
 }
 
+bool CPanelFrame::OwnsWindow(const QWidget* window) const
+{
+    return window && (window == m_secondary.data() || window == static_cast<const QWidget*>(m_macro.data()) ||
+                      window == m_exitBox.data());
+}
+
 CDrawButton* CPanelFrame::SpecialButton(int id) const
 {
     const auto it = m_specials.find(id);

@@ -94,6 +94,9 @@ public:
     // A pointer move over the full-screen view (screen position): shows or hides the exit box.
     void OnFullScreenPointer(const QPoint& global);
     bool FullScreen() const { return m_fullScreen; }
+    // Whether a top-level window is one of the panel's own (the second panel, the macro dialog, the exit
+    // box), which the session's hot keys reach as well.
+    bool OwnsWindow(const QWidget* window) const;
     void ChangeCredentials();
 
     // Docking: the frame moved, or the second panel was moved to pos.
