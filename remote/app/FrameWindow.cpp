@@ -8,6 +8,7 @@
 #include "remote/app/HandshakePrompts.h"
 #include "remote/app/KeySyms.h"
 #include "remote/app/LocalClipboard.h"
+#include "remote/app/MessageBoxes.h"
 #include "remote/app/OptionsDialog.h"
 #include "remote/app/TitleBar.h"
 #include "remote/app/RVWviewerApp.h"
@@ -297,9 +298,9 @@ void FrameWindow::ConnectFailed(QString text, int kind)
     text += QString("\n\n%1 port %2").arg(QString::fromStdString(m_conn->Host())).arg(m_conn->Port());
     m_viewer->SetStatusText(text);
     if (kind == static_cast<int>(Exception::Kind::Warning))
-        QMessageBox::warning(this, "RVWviewer", text);
+        ShowBox(this, QMessageBox::Warning, "RVWviewer", text);
     else if (kind == static_cast<int>(Exception::Kind::Error))
-        QMessageBox::critical(this, "RVWviewer", text);
+        ShowBox(this, QMessageBox::Critical, "RVWviewer", text);
     close();
 }
 
@@ -479,7 +480,8 @@ bool FrameWindow::AskYesNo(const std::string& text, const std::string& caption)
     // A close meanwhile counts as No.
     return AskOnWindowThread<bool>(
         [this, t = QString::fromStdString(text), c = QString::fromStdString(caption)] {
-            return QMessageBox::question(this, c, t) == QMessageBox::Yes;
+            return ShowBox(this, QMessageBox::Question, c, t, QMessageBox::Yes | QMessageBox::No) ==
+                   QMessageBox::Yes;
         },
         false);
 }
@@ -525,7 +527,7 @@ void FrameWindow::ShowError(const std::string& text, const std::string& caption)
 {
     AskOnWindowThread<bool>(
         [this, t = QString::fromStdString(text), c = QString::fromStdString(caption)] {
-            QMessageBox::critical(this, c, t);
+            ShowBox(this, QMessageBox::Critical, c, t);
             return true;
         },
         false);
@@ -648,9 +650,8 @@ void FrameWindow::SysCommand(int command)
             SendKeys({{kMenu, command == 607}});
             break;
         case 50001:
-            if (QMessageBox::question(this, "Closing RVWviewer", "Are you sure you want to exit?",
-                                      QMessageBox::Yes | QMessageBox::No,
-                                      QMessageBox::No) == QMessageBox::Yes)
+            if (ShowBox(this, QMessageBox::Question, "Closing RVWviewer", "Are you sure you want to exit?",
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
                 QApplication::exit(0);
             break;
         case 50101:
@@ -804,6 +805,7 @@ void FrameWindow::ShowConnectionInfo()
     QMessageBox box(QMessageBox::Information, "RVW connection info", QString::fromUtf8(text), QMessageBox::Ok,
                     this);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    SpeakSuiteLanguage(box);
     box.exec();
 }
 
@@ -857,11 +859,10 @@ void FrameWindow::SaveConnectionAs()
     const std::string path = QString::fromStdWString(files.front()).toStdString();
     Log(1, "Saving to %s\n", path.c_str());
     const bool withPassword =
-        QMessageBox::warning(
-            this, "Security warning",
-            "Do you want to save the password in this file?\n\r (Yes) Saving a password to a file is "
-            "unsecure.",
-            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        ShowBox(this, QMessageBox::Warning, "Security warning",
+                "Do you want to save the password in this file?\n\r (Yes) Saving a password to a file is "
+                "unsecure.",
+                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     ConnectionFileData data;
     data.host = m_conn->Host();
     data.port = m_conn->Port();
@@ -869,7 +870,7 @@ void FrameWindow::SaveConnectionAs()
     data.proxyPort = m_conn->ProxyPort();
     data.password = m_conn->StoredPassword();
     if (!WriteConnectionFile(path, data, withPassword, m_conn->Options()))
-        QMessageBox::critical(this, "Error saving file", "Invalid filename");
+        ShowBox(this, QMessageBox::Critical, "Error saving file", "Invalid filename");
     else
         RVWOptions::RegisterFileAssociation();
 }
@@ -1030,8 +1031,8 @@ void FrameWindow::FinalClose()
 void FrameWindow::closeEvent(QCloseEvent* event)
 {
     if (!m_closing && m_conn->Options().ExitCheck && m_conn->Running() &&
-        QMessageBox::question(this, "Closing RVWviewer", "Are you sure you want to exit?") !=
-            QMessageBox::Yes) {
+        ShowBox(this, QMessageBox::Question, "Closing RVWviewer", "Are you sure you want to exit?",
+                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
         event->ignore();
         return;
     }

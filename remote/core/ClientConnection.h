@@ -98,8 +98,8 @@ public:
     // The masked password of the session (connection files): all zero when there is none.
     const std::array<uint8_t, 8>& StoredPassword() const { return m_storedPassword; }
     void SetStoredPassword(const std::array<uint8_t, 8>& obfuscated) { m_storedPassword = obfuscated; }
-    // A test aid: security type 2 sends RFC 6143's 16-byte answer instead of this viewer's 36-byte one,
-    // to prove the cipher against servers that speak only the standard.
+    // Security type 2 sends RFC 6143's 16-byte answer (the VNC password) instead of the instrument's 36-byte
+    // one also when the log-on names a user; without a user name it always does.
     void SetStandardChallengeAnswer(bool on) { m_standardChallengeAnswer = on; }
     // The security type of the last scheme run (0 before any).
     uint32_t SecurityType() const { return m_securityType; }
