@@ -392,15 +392,39 @@ void FrameWindow::ConnectionLost(int attemptsLeft)
                 m_conn->Options().nostatus = true;
                 return;
             }
+            if (!m_serverMayClose)
+                ReportLostConnection();
             close();
         },
         Qt::QueuedConnection);
 }
 
+void FrameWindow::ReportLostConnection()
+{
+    // The session ran and its link is gone for good: the user is told why, as far as the session knows,
+    // and the program's end says that it failed.
+    m_exitCode = 1;
+    QString text = QString("The connection to %1 port %2 was lost: %3.")
+                       .arg(QString::fromStdString(m_conn->Host()))
+                       .arg(m_conn->Port())
+                       .arg(QString::fromStdString(m_conn->LostReason()));
+    if (const int failed = m_conn->FailedReconnects(); failed > 0) {
+        const QString why = QString::fromStdString(m_conn->ReconnectFailure());
+        text += failed == 1 ? QString("\n\nThe reconnection failed: %1.").arg(why)
+                            : QString("\n\nAll %1 reconnections failed, the last: %2.").arg(failed).arg(why);
+    }
+    // The box must not hide under the full-screen view.
+    if (InFullScreenMode())
+        SetFullScreenMode(false);
+    m_viewer->SetStatusText(text);
+    ShowBox(this, QMessageBox::Warning, "RVWviewer", text);
+}
+
 void FrameWindow::ShowWarning(std::string text)
 {
     QMetaObject::invokeMethod(
-        this, [this, t = QString::fromStdString(text)] { QMessageBox::warning(this, "RVWviewer", t); },
+        this,
+        [this, t = QString::fromStdString(text)] { ShowBox(this, QMessageBox::Warning, "RVWviewer", t); },
         Qt::QueuedConnection);
 }
 

@@ -44,8 +44,8 @@ void PrintUsage()
                 "The viewer's options are read from Skyvane/options.rvw in the user's configuration folder\n"
                 "($XDG_CONFIG_HOME, else ~/.config); a server saved there as the default is offered in\n"
                 "the connection dialog in place of the logon. Farglass ends with 0 when its windows are\n"
-                "closed (or the logon window), 1 when it could not connect, 2 when the address or the\n"
-                "password argument cannot be used.\n",
+                "closed (or the logon window), 1 when it could not connect or its session's link was lost,\n"
+                "2 when the address or the password argument cannot be used.\n",
                 kSynopsis);
 }
 

@@ -23,6 +23,7 @@
 
 namespace rdr {
 class FdInStream;
+class Exception;
 class ZlibInStream;
 } // namespace rdr
 
@@ -81,6 +82,13 @@ public:
     void FinalClose();
     // The reconnection decision for a lost connection: true when a reconnect attempt was started.
     bool StartReconnect(int attemptsLeft);
+    // Why the running session's link was last lost, as far as the session knows: the server closed it, the
+    // system's error, or what it could not read. Empty while it has not been lost. Any thread.
+    std::string LostReason() const;
+    // Since that loss: how many reconnection attempts failed, and why the last one did (empty: none
+    // failed). Any thread.
+    int FailedReconnects() const;
+    std::string ReconnectFailure() const;
     // Asks a connect in progress to give up (closes the socket being connected within 100 ms).
     void CancelConnect() { m_cancelConnect = true; }
     void ApplyQuickOption();
@@ -472,6 +480,20 @@ private:
     int m_reconnectCounter = 0;
     std::atomic<int> m_attemptsLeft{0};
     std::atomic<bool> m_userClosed{false};
+    // What the user is told of a lost link: the words of the last stream or socket failure (cleared by each
+    // connect), the loss of the running session, and the reconnections that failed since.
+    mutable std::mutex m_lostLock;
+    std::string m_streamFailure;
+    std::string m_lostReason;
+    std::string m_reconnectFailure;
+    int m_failedReconnects = 0;
+    void NoteStreamFailure(const rdr::Exception& e);
+    void NoteStreamFailure(std::string words);
+    // The running session lost its link for this reason: the reconnections start counting afresh.
+    void NoteLoss(std::string reason);
+    // The words for a failure that ended a read or a connect: the stream's or the socket's when one was
+    // noted, else the exception's own text.
+    std::string FailureWords(const std::string& exceptionText) const;
     std::mutex m_eventLock;
     std::condition_variable m_eventCv;
     bool m_updateEvent = false;

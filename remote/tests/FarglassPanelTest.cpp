@@ -992,5 +992,31 @@ TEST(FarglassPanel, HotKeysWorkInEveryWindowOfTheSession)
         << "Control+Shift+F8 in the second panel opened no chat";
 }
 
+// A server that asks for the VNC password (x11vnc -passwd) is answered with it when the log-on names no
+// user; when the server dies the session says that the link was lost, and once its box is answered
+// the program ends with 1 (farglass_link_lost.png).
+TEST(FarglassPanel, AVncPasswordSessionWhoseServerDiesSaysSoAndEndsWithOne)
+{
+    Display display;
+    ASSERT_FALSE(display.env.empty());
+    auto desktop = std::make_unique<X11vncPeer>(640, 400, X11vncSwitches{{"-passwd", "secret12"}});
+    ASSERT_TRUE(desktop->Ok()) << desktop->error;
+    const std::string folder = ShotFolder();
+    desktop->ShowKnownPicture(folder);
+    const auto farglass =
+        StartFarglass(display, {"127.0.0.1::" + std::to_string(desktop->Port()), "", "secret12"},
+                      ConfigFolder("vnc-password"));
+    const QRect frame = display.Window("RVWviewer$");
+    ASSERT_TRUE(frame.isValid());
+    ASSERT_TRUE(ShotUntilKnownPicture(display, frame, folder + "/farglass_vnc_password.png"));
+
+    desktop.reset();
+    const QRect box = display.Window("^RVWviewer$");
+    ASSERT_TRUE(box.isValid()) << "no box tells of the lost link";
+    display.Shot(folder + "/farglass_link_lost.png");
+    display.Xdo({"key", "Return"});
+    EXPECT_EQ(farglass->Wait(20000), 1);
+}
+
 } // namespace
 } // namespace remote::test

@@ -415,6 +415,7 @@ void CPanelFrame::OnCommand(int id, int kind)
         ToggleFullScreen();
         return;
     case 5000:
+        m_frame.ExpectServerClose();
         try {
             m_conn.SendPanelShutdown();
         } catch (const Exception& e) {
