@@ -1020,8 +1020,10 @@ bool FrameWindow::eventFilter(QObject* watched, QEvent* event)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const int command = HotKeyCommand(*key);
+    // A modal dialog or box of the session (the options, a question) keeps its keys: a command behind it
+    // would open another over it.
     if (command == 0 || !m_conn->Running() || m_conn->Options().nohotkeys ||
-        !SessionWindow(static_cast<QWidget*>(watched)->window()))
+        QApplication::activeModalWidget() || !SessionWindow(static_cast<QWidget*>(watched)->window()))
         return false;
     // A held hot key runs its command once; its repeats reach nothing either. The hot keys work in
     // view-only mode too: Ctrl+Alt+F3 is the way back out of it.
