@@ -1,4 +1,5 @@
 #include "remote/app/FileTransferDialog.h"
+#include "remote/app/MessageBoxes.h"
 
 #include "remote/app/ExtensionWindows.h"
 #include "remote/core/filetransfer/FileTransfer.h"
@@ -248,7 +249,7 @@ FileTransferDialog::FileTransferDialog(ExtensionWindows& owner, filetransfer::Fi
     connect(m_rename, &QPushButton::clicked, this, [this] {
         const QStringList sel = SelectedTexts(m_localFocus ? m_localList : m_remoteList);
         if (sel.size() != 1) {
-            QMessageBox::information(this, T(50257), T(50256));
+            ShowBox(this, QMessageBox::Information, T(50257), T(50256));
             return;
         }
         RenameSelected(AskName(this, T(50258), T(50259), Unbracket(sel.front())));

@@ -1,10 +1,14 @@
 #include "remote/app/FrameWindow.h"
 #include "remote/app/ExtensionWindows.h"
+#include "remote/app/ChatDialog.h"
+#include "remote/app/FileTransferDialog.h"
 #include "remote/app/BellTone.h"
 
 #include "compat/winmsg/WinMsg.h"
 #include "remote/app/HandshakePrompts.h"
+#include "remote/app/KeySyms.h"
 #include "remote/app/LocalClipboard.h"
+#include "remote/app/MessageBoxes.h"
 #include "remote/app/OptionsDialog.h"
 #include "remote/app/TitleBar.h"
 #include "remote/app/RVWviewerApp.h"
@@ -32,6 +36,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -130,10 +135,13 @@ FrameWindow::FrameWindow(RVWviewerApp& app, const RVWOptions& options, const std
     connect(m_titleBar, &TitleBar::Command, this, [this](int command) { SysCommand(command); });
     m_viewer->SetEdgeScroll([this](const QPoint& global) { return EdgeScroll(global); });
     m_viewer->SetCommandHandler([this](int command) { SysCommand(command); });
+    // The hot keys work in every window of the session, not only where the viewer has the keyboard.
+    qApp->installEventFilter(this);
 }
 
 FrameWindow::~FrameWindow()
 {
+    qApp->removeEventFilter(this);
     FinalClose();
     delete m_waiting;
     m_panel.reset();
@@ -290,9 +298,9 @@ void FrameWindow::ConnectFailed(QString text, int kind)
     text += QString("\n\n%1 port %2").arg(QString::fromStdString(m_conn->Host())).arg(m_conn->Port());
     m_viewer->SetStatusText(text);
     if (kind == static_cast<int>(Exception::Kind::Warning))
-        QMessageBox::warning(this, "RVWviewer", text);
+        ShowBox(this, QMessageBox::Warning, "RVWviewer", text);
     else if (kind == static_cast<int>(Exception::Kind::Error))
-        QMessageBox::critical(this, "RVWviewer", text);
+        ShowBox(this, QMessageBox::Critical, "RVWviewer", text);
     close();
 }
 
@@ -301,6 +309,10 @@ void FrameWindow::SizeWindow()
     if (m_panel && m_panel->Built()) {
         // The panel fixes the frame's size: the screen's whole width fills the panel's view.
         m_panel->FitView();
+        // In the panel's full-screen view (the options' full screen at the start, say) the frame stays
+        // under the view: raised, it would cover the view with its empty screen rectangle.
+        if (m_panel->FullScreen())
+            return;
         show();
         raise();
         activateWindow();
@@ -380,15 +392,39 @@ void FrameWindow::ConnectionLost(int attemptsLeft)
                 m_conn->Options().nostatus = true;
                 return;
             }
+            if (!m_serverMayClose)
+                ReportLostConnection();
             close();
         },
         Qt::QueuedConnection);
 }
 
+void FrameWindow::ReportLostConnection()
+{
+    // The session ran and its link is gone for good: the user is told why, as far as the session knows,
+    // and the program's end says that it failed.
+    m_exitCode = 1;
+    QString text = QString("The connection to %1 port %2 was lost: %3.")
+                       .arg(QString::fromStdString(m_conn->Host()))
+                       .arg(m_conn->Port())
+                       .arg(QString::fromStdString(m_conn->LostReason()));
+    if (const int failed = m_conn->FailedReconnects(); failed > 0) {
+        const QString why = QString::fromStdString(m_conn->ReconnectFailure());
+        text += failed == 1 ? QString("\n\nThe reconnection failed: %1.").arg(why)
+                            : QString("\n\nAll %1 reconnections failed, the last: %2.").arg(failed).arg(why);
+    }
+    // The box must not hide under the full-screen view.
+    if (InFullScreenMode())
+        SetFullScreenMode(false);
+    m_viewer->SetStatusText(text);
+    ShowBox(this, QMessageBox::Warning, "RVWviewer", text);
+}
+
 void FrameWindow::ShowWarning(std::string text)
 {
     QMetaObject::invokeMethod(
-        this, [this, t = QString::fromStdString(text)] { QMessageBox::warning(this, "RVWviewer", t); },
+        this,
+        [this, t = QString::fromStdString(text)] { ShowBox(this, QMessageBox::Warning, "RVWviewer", t); },
         Qt::QueuedConnection);
 }
 
@@ -468,7 +504,8 @@ bool FrameWindow::AskYesNo(const std::string& text, const std::string& caption)
     // A close meanwhile counts as No.
     return AskOnWindowThread<bool>(
         [this, t = QString::fromStdString(text), c = QString::fromStdString(caption)] {
-            return QMessageBox::question(this, c, t) == QMessageBox::Yes;
+            return ShowBox(this, QMessageBox::Question, c, t, QMessageBox::Yes | QMessageBox::No) ==
+                   QMessageBox::Yes;
         },
         false);
 }
@@ -514,7 +551,7 @@ void FrameWindow::ShowError(const std::string& text, const std::string& caption)
 {
     AskOnWindowThread<bool>(
         [this, t = QString::fromStdString(text), c = QString::fromStdString(caption)] {
-            QMessageBox::critical(this, c, t);
+            ShowBox(this, QMessageBox::Critical, c, t);
             return true;
         },
         false);
@@ -637,9 +674,8 @@ void FrameWindow::SysCommand(int command)
             SendKeys({{kMenu, command == 607}});
             break;
         case 50001:
-            if (QMessageBox::question(this, "Closing RVWviewer", "Are you sure you want to exit?",
-                                      QMessageBox::Yes | QMessageBox::No,
-                                      QMessageBox::No) == QMessageBox::Yes)
+            if (ShowBox(this, QMessageBox::Question, "Closing RVWviewer", "Are you sure you want to exit?",
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
                 QApplication::exit(0);
             break;
         case 50101:
@@ -793,6 +829,7 @@ void FrameWindow::ShowConnectionInfo()
     QMessageBox box(QMessageBox::Information, "RVW connection info", QString::fromUtf8(text), QMessageBox::Ok,
                     this);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    SpeakSuiteLanguage(box);
     box.exec();
 }
 
@@ -846,11 +883,10 @@ void FrameWindow::SaveConnectionAs()
     const std::string path = QString::fromStdWString(files.front()).toStdString();
     Log(1, "Saving to %s\n", path.c_str());
     const bool withPassword =
-        QMessageBox::warning(
-            this, "Security warning",
-            "Do you want to save the password in this file?\n\r (Yes) Saving a password to a file is "
-            "unsecure.",
-            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        ShowBox(this, QMessageBox::Warning, "Security warning",
+                "Do you want to save the password in this file?\n\r (Yes) Saving a password to a file is "
+                "unsecure.",
+                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     ConnectionFileData data;
     data.host = m_conn->Host();
     data.port = m_conn->Port();
@@ -858,7 +894,7 @@ void FrameWindow::SaveConnectionAs()
     data.proxyPort = m_conn->ProxyPort();
     data.password = m_conn->StoredPassword();
     if (!WriteConnectionFile(path, data, withPassword, m_conn->Options()))
-        QMessageBox::critical(this, "Error saving file", "Invalid filename");
+        ShowBox(this, QMessageBox::Critical, "Error saving file", "Invalid filename");
     else
         RVWOptions::RegisterFileAssociation();
 }
@@ -960,6 +996,46 @@ bool FrameWindow::EdgeScroll(const QPoint& global)
     return true;
 }
 
+// ---- hot keys ----
+
+bool FrameWindow::SessionWindow(const QWidget* window) const
+{
+    if (!window)
+        return false;
+    // The frame with the windows it owns (the second panel, the title bar), the full-screen view, and
+    // the session's own windows that stand alone.
+    for (const QWidget* w = window; w; w = w->parentWidget())
+        if (w == this || w == m_scroll)
+            return true;
+    const QWidget* own[] = {m_extensions->FileTransferWindow(), m_extensions->ChatWindow()};
+    for (const QWidget* w : own)
+        if (w && w == window)
+            return true;
+    return m_panel && m_panel->OwnsWindow(window);
+}
+
+bool FrameWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int command = HotKeyCommand(*key);
+    // A modal dialog or box of the session (the options, a question) keeps its keys: a command behind it
+    // would open another over it.
+    if (command == 0 || !m_conn->Running() || m_conn->Options().nohotkeys ||
+        QApplication::activeModalWidget() || !SessionWindow(static_cast<QWidget*>(watched)->window()))
+        return false;
+    // A held hot key runs its command once; its repeats reach nothing either. The hot keys work in
+    // view-only mode too: Ctrl+Alt+F3 is the way back out of it.
+    if (!key->isAutoRepeat()) {
+        SysCommand(command);
+        // A command that ends input (view-only) lets go of the Control and Alt the session holds.
+        if (m_conn->Options().viewonly || !m_conn->Running())
+            m_viewer->ReleasePressedKeys();
+    }
+    return true;
+}
+
 // ---- closing ----
 
 void FrameWindow::FinalClose()
@@ -981,8 +1057,8 @@ void FrameWindow::FinalClose()
 void FrameWindow::closeEvent(QCloseEvent* event)
 {
     if (!m_closing && m_conn->Options().ExitCheck && m_conn->Running() &&
-        QMessageBox::question(this, "Closing RVWviewer", "Are you sure you want to exit?") !=
-            QMessageBox::Yes) {
+        ShowBox(this, QMessageBox::Question, "Closing RVWviewer", "Are you sure you want to exit?",
+                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
         event->ignore();
         return;
     }

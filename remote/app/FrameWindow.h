@@ -47,6 +47,9 @@ public:
     // are unusable: the session then shows in the plain frame. Throws QuietException when a window of the
     // layout lacks its picture (its box has been shown).
     bool AttachPanel(int instrumentType);
+    // The user asked the server to end the session (the instrument's shut-down): its closing the link
+    // then is no lost connection.
+    void ExpectServerClose() { m_serverMayClose = true; }
     panel::CPanelFrame* Panel() { return m_panel.get(); }
     panel::WaitingBox* WaitingBoxWidget() { return m_waiting; }
     // A frame command (the toolbar, the menus and the shortcuts all end here).
@@ -73,6 +76,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // The session's hot keys, from whichever of its windows has the keyboard (installed on the application).
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -111,12 +116,16 @@ private:
     void SendCustomKey();
     void ShowConnectionInfo();
     void FinalClose();
+    // The warning of a session whose link was lost for good (no reconnection left).
+    void ReportLostConnection();
     void ShowOptions();
     void SaveConnectionAs();
     void RealiseFullScreenMode();
     // Full screen as the user sees it: the panel's full-screen view where the frame is a panel.
     bool InFullScreenMode() const;
     QScreen* SelectedScreen() const;
+    // Whether a top-level window belongs to this session.
+    bool SessionWindow(const QWidget* window) const;
 
     RVWviewerApp& m_app;
     std::unique_ptr<ClientConnection> m_conn;
@@ -131,7 +140,9 @@ private:
     bool m_closed = false;
     bool m_singleWindowSelect = false;
     bool m_clipboardFollowed = false;
-    int m_exitCode = 0;        // handed to the application when the window goes: 1 when the session never ran
+    // Handed to the application when the window goes: 1 when the session never ran or its link was lost.
+    int m_exitCode = 0;
+    bool m_serverMayClose = false;
     bool m_registered = false; // in the application's list: only then does it leave it when it goes
     // The front panel (after the connection, so that it goes first) and the waiting box while connecting.
     std::unique_ptr<panel::CPanelFrame> m_panel;

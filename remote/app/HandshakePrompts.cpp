@@ -1,4 +1,5 @@
 #include "remote/app/HandshakePrompts.h"
+#include "remote/app/MessageBoxes.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -107,7 +108,7 @@ int RunSessionSelector(QWidget* parent, const std::vector<std::string>& names)
     auto take = [&] {
         const QModelIndex at = list->currentIndex();
         if (!at.isValid()) {
-            QMessageBox::critical(&dialog, "Error", "No Items in ListView");
+            ShowBox(&dialog, QMessageBox::Critical, "Error", "No Items in ListView");
             return;
         }
         chosen = at.row() + 1;
@@ -118,7 +119,7 @@ int RunSessionSelector(QWidget* parent, const std::vector<std::string>& names)
     QObject::connect(list, &QTreeWidget::itemDoubleClicked, &dialog, take);
     QObject::connect(list, &QTreeWidget::itemClicked, &dialog, [&] {
         if (!list->currentIndex().isValid())
-            QMessageBox::critical(&dialog, "Error", "No Rvw server selected");
+            ShowBox(&dialog, QMessageBox::Critical, "Error", "No Rvw server selected");
     });
     if (dialog.exec() != QDialog::Accepted)
         return 0;

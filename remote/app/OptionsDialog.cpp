@@ -1,4 +1,5 @@
 #include "remote/app/OptionsDialog.h"
+#include "remote/app/MessageBoxes.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -288,7 +289,8 @@ void OptionsDialog::accept()
     o.ServerScale = m_serverScale->text().toInt();
     if (o.Scaling || o.AutoScaling) {
         if (!o.NormalizeScale())
-            QMessageBox::warning(this, "Argument error", "Invalid scale factor - resetting to normal scale");
+            ShowBox(this, QMessageBox::Warning, "Argument error",
+                    "Invalid scale factor - resetting to normal scale");
     } else {
         o.scale_num = o.scale_den = 1;
         if (o.ServerScale < 1 || o.ServerScale > 9)

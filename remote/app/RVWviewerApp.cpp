@@ -1,4 +1,5 @@
 #include "remote/app/RVWviewerApp.h"
+#include "remote/app/MessageBoxes.h"
 
 #include "remote/app/FrameWindow.h"
 #include "remote/app/SessionDialog.h"
@@ -133,9 +134,9 @@ int RVWviewerApp::LogOnWithDialog(const std::string& commandLine)
             return 2;
         // The address reads like the command line's: "host", "host:display" or "host::port".
         if (!ParseDisplay(dialog.Address(), host, port) || host.empty() || port <= 0 || port > 65535) {
-            QMessageBox::warning(nullptr, "Farglass",
-                                 QString("\"%1\" is not an instrument address.")
-                                     .arg(QString::fromStdString(dialog.Address())));
+            ShowBox(nullptr, QMessageBox::Warning, "Farglass",
+                    QString("\"%1\" is not an instrument address.")
+                        .arg(QString::fromStdString(dialog.Address())));
             return 1;
         }
         user = dialog.UserName();
@@ -154,9 +155,8 @@ bool RVWviewerApp::OpenConnectionFile(const std::string& path)
     RVWOptions options = m_options;
     if (ReadConnectionFile(path, data, &options) != 0) {
         Log(0, "Connection file %s names no server\n", path.c_str());
-        QMessageBox::warning(
-            nullptr, "Farglass",
-            QString("The connection file \"%1\" names no server.").arg(QString::fromStdString(path)));
+        ShowBox(nullptr, QMessageBox::Warning, "Farglass",
+                QString("The connection file \"%1\" names no server.").arg(QString::fromStdString(path)));
         return false;
     }
     auto* window = new FrameWindow(*this, options, data.host, data.port);
@@ -169,7 +169,7 @@ bool RVWviewerApp::RegisterConnection(FrameWindow* window)
 {
     if (m_clients.size() >= kMaxConnections) {
         Log(-1, "Client list overflow!\n");
-        QMessageBox::critical(nullptr, "RVW error", "Client list overflow!");
+        ShowBox(nullptr, QMessageBox::Critical, "RVW error", "Client list overflow!");
         QApplication::exit(1);
         return false;
     }

@@ -242,25 +242,7 @@ void ViewerWidget::SendKey(uint32_t keysym, bool down)
 
 void ViewerWidget::Key(QKeyEvent* event, bool down)
 {
-    if (!m_conn || !m_conn->Running())
-        return;
-    // The hot keys work in view-only mode too: Ctrl+Alt+F3 is the way back out of it. A held hot key runs
-    // its command once, and its repeats do not reach the session either.
-    if (down && !m_conn->Options().nohotkeys) {
-        if (const int hotKey = HotKeyCommand(*event); hotKey != 0) {
-            if (!event->isAutoRepeat() && m_command) {
-                try {
-                    m_command(hotKey);
-                } catch (const Exception&) {
-                    // A send failure ends the session; the update thread reports it.
-                }
-                // A command that ends input (view-only) lets go of the Control and Alt the session holds.
-                if (!InputAllowed())
-                    ReleasePressedKeys();
-            }
-            return;
-        }
-    }
+    // The hot keys never get here: the frame takes them from every window of the session.
     if (!InputAllowed())
         return;
     const uint32_t index = KeyIndex(*event);

@@ -33,7 +33,8 @@ public:
     void SetStatusText(const QString& text);
     // Releases every key still pressed (focus lost).
     void ReleasePressedKeys();
-    // Frame commands of the hot keys and of the keys Scroll Lock passes through (full screen, full update).
+    // Frame commands of the keys Scroll Lock passes through (full screen, full update); the hot keys are the
+    // frame's own.
     void SetCommandHandler(std::function<void(int)> f) { m_command = std::move(f); }
     // While Scroll Lock is on and this window has the focus, the keyboard is grabbed, so that the Windows
     // keys, Alt+Tab, Print and Pause go to the session instead of the local desktop.

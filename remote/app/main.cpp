@@ -1,6 +1,7 @@
 // Farglass, the remote front-panel viewer: shows an instrument's screen over RFB and sends it the user's
 // pointer and key input.
 #include "compat/winmsg/qt/QtWindow.h"
+#include "remote/app/MessageBoxes.h"
 #include "remote/app/RVWviewerApp.h"
 #include "remote/core/panel/Discovery.h"
 #include "remote/core/Log.h"
@@ -31,7 +32,8 @@ void PrintUsage()
                 "  address   the instrument's host name or IPv4 address; address:n is display n (port\n"
                 "            5900 + n, or port n from 100 up), address::port names the port itself;\n"
                 "            port 5900 without either\n"
-                "  user      the user name of the instrument's logon\n"
+                "  user      the user name of the instrument's logon; \"\" for a server that asks for\n"
+                "            its VNC password\n"
                 "  password  its password; - reads it from the standard input (without echo on a\n"
                 "            terminal), so that it does not show in the process list\n"
                 "\n"
@@ -42,8 +44,8 @@ void PrintUsage()
                 "The viewer's options are read from Skyvane/options.rvw in the user's configuration folder\n"
                 "($XDG_CONFIG_HOME, else ~/.config); a server saved there as the default is offered in\n"
                 "the connection dialog in place of the logon. Farglass ends with 0 when its windows are\n"
-                "closed (or the logon window), 1 when it could not connect, 2 when the address or the\n"
-                "password argument cannot be used.\n",
+                "closed (or the logon window), 1 when it could not connect or its session's link was lost,\n"
+                "2 when the address or the password argument cannot be used.\n",
                 kSynopsis);
 }
 
@@ -120,15 +122,15 @@ int main(int argc, char** argv)
     std::string host;
     int port = 5900;
     if (!remote::ParseDisplay(argv[1], host, port) || host.empty() || port <= 0 || port > 65535) {
-        QMessageBox::warning(nullptr, "Farglass",
-                             QString("\"%1\" is not an instrument address.").arg(argv[1]));
+        remote::ShowBox(nullptr, QMessageBox::Warning, "Farglass",
+                        QString("\"%1\" is not an instrument address.").arg(argv[1]));
         return 2;
     }
     std::string password;
     if (!ReadPassword(argv[3], password)) {
-        QMessageBox::warning(nullptr, "Farglass",
-                             "The password \"-\" asks for it on the standard input, "
-                             "but the input held no line.");
+        remote::ShowBox(nullptr, QMessageBox::Warning, "Farglass",
+                        "The password \"-\" asks for it on the standard input, "
+                        "but the input held no line.");
         return 2;
     }
     if (!app.NewPanelConnection(host, port, argv[2], password, remote::panel::QueryInstrumentType(host)))

@@ -160,6 +160,10 @@ void ClientConnection::AdoptSocket(int fd)
 
 void ClientConnection::NegotiateConnection()
 {
+    {
+        std::scoped_lock lock(m_lostLock);
+        m_streamFailure.clear();
+    }
     // A cancel is never taken back: it comes only with the final close of the session.
     if (!m_pluginLoadTried)
         LoadPlugin(false);
@@ -267,6 +271,7 @@ void ClientConnection::ConnectTo(const std::string& host, int port)
         err = ECANCELED; // connected at once, but the session was closed meanwhile
     if (err != 0) {
         Log(0, "socket error %i", err);
+        NoteStreamFailure(std::strerror(err));
         {
             std::scoped_lock lock(m_sendLock);
             ::close(m_sock);
@@ -420,6 +425,12 @@ void ClientConnection::ReconnectThread()
         m_reconnectRunning = false;
     } catch (const Exception& e) {
         Log(0, "reconnect failed: %s\n", e.what());
+        {
+            const std::string words = FailureWords(e.Text());
+            std::scoped_lock lock(m_lostLock);
+            m_reconnectFailure = words;
+            ++m_failedReconnects;
+        }
         int left = m_attemptsLeft;
         if (left > 0)
             m_attemptsLeft = --left;
@@ -427,6 +438,52 @@ void ClientConnection::ReconnectThread()
         if (m_reconnectDelay != 0)
             m_hostIf.ConnectionLost(left);
     }
+}
+
+void ClientConnection::NoteStreamFailure(const rdr::Exception& e)
+{
+    if (dynamic_cast<const rdr::EndOfStream*>(&e))
+        NoteStreamFailure("the server closed the connection");
+    else if (const auto* system = dynamic_cast<const rdr::SystemException*>(&e))
+        NoteStreamFailure(std::strerror(system->err()));
+    else if (dynamic_cast<const rdr::TimedOut*>(&e))
+        NoteStreamFailure("the server sent nothing in time");
+    else
+        NoteStreamFailure(e.message());
+}
+
+void ClientConnection::NoteStreamFailure(std::string words)
+{
+    std::scoped_lock lock(m_lostLock);
+    m_streamFailure = std::move(words);
+}
+
+std::string ClientConnection::FailureWords(const std::string& exceptionText) const
+{
+    std::scoped_lock lock(m_lostLock);
+    if (!m_streamFailure.empty())
+        return m_streamFailure;
+    // The viewer's own texts may end in line ends.
+    const auto end = exceptionText.find_last_not_of(" \r\n");
+    return end == std::string::npos ? exceptionText : exceptionText.substr(0, end + 1);
+}
+
+std::string ClientConnection::LostReason() const
+{
+    std::scoped_lock lock(m_lostLock);
+    return m_lostReason;
+}
+
+int ClientConnection::FailedReconnects() const
+{
+    std::scoped_lock lock(m_lostLock);
+    return m_failedReconnects;
+}
+
+std::string ClientConnection::ReconnectFailure() const
+{
+    std::scoped_lock lock(m_lostLock);
+    return m_reconnectFailure;
 }
 
 std::string ClientConnection::DesktopName() const
@@ -459,6 +516,7 @@ std::size_t ClientConnection::SocketSend(const uint8_t* data, std::size_t length
     if (n <= 0) {
         const int err = n < 0 ? errno : ETIMEDOUT;
         Log(1, "Socket error %d: %s\n", err, std::strerror(err));
+        NoteStreamFailure(std::strerror(err));
         m_running = false;
         throw WarningException(text::Message(50216), 50216);
     }
@@ -582,6 +640,7 @@ void ClientConnection::ReadExact(void* dest, std::size_t length)
             m_inStream->getBytes(dest, length);
     } catch (const rdr::Exception& e) {
         Log(0, "rdr::Exception (2): %s\n", e.message());
+        NoteStreamFailure(e);
         throw ErrorException(text::Message(50216), 50216);
     }
 }
@@ -598,6 +657,7 @@ const uint8_t* ClientConnection::ReadItemsInPlace(std::size_t itemSize, uint32_t
         return p;
     } catch (const rdr::Exception& e) {
         Log(0, "rdr::Exception (2): %s\n", e.message());
+        NoteStreamFailure(e);
         throw ErrorException(text::Message(50216), 50216);
     }
 }

@@ -23,6 +23,7 @@
 
 namespace rdr {
 class FdInStream;
+class Exception;
 class ZlibInStream;
 } // namespace rdr
 
@@ -81,6 +82,13 @@ public:
     void FinalClose();
     // The reconnection decision for a lost connection: true when a reconnect attempt was started.
     bool StartReconnect(int attemptsLeft);
+    // Why the running session's link was last lost, as far as the session knows: the server closed it, the
+    // system's error, or what it could not read. Empty while it has not been lost. Any thread.
+    std::string LostReason() const;
+    // Since that loss: how many reconnection attempts failed, and why the last one did (empty: none
+    // failed). Any thread.
+    int FailedReconnects() const;
+    std::string ReconnectFailure() const;
     // Asks a connect in progress to give up (closes the socket being connected within 100 ms).
     void CancelConnect() { m_cancelConnect = true; }
     void ApplyQuickOption();
@@ -98,8 +106,8 @@ public:
     // The masked password of the session (connection files): all zero when there is none.
     const std::array<uint8_t, 8>& StoredPassword() const { return m_storedPassword; }
     void SetStoredPassword(const std::array<uint8_t, 8>& obfuscated) { m_storedPassword = obfuscated; }
-    // A test aid: security type 2 sends RFC 6143's 16-byte answer instead of this viewer's 36-byte one,
-    // to prove the cipher against servers that speak only the standard.
+    // Security type 2 sends RFC 6143's 16-byte answer (the VNC password) instead of the instrument's 36-byte
+    // one also when the log-on names a user; without a user name it always does.
     void SetStandardChallengeAnswer(bool on) { m_standardChallengeAnswer = on; }
     // The security type of the last scheme run (0 before any).
     uint32_t SecurityType() const { return m_securityType; }
@@ -476,6 +484,20 @@ private:
     int m_reconnectCounter = 0;
     std::atomic<int> m_attemptsLeft{0};
     std::atomic<bool> m_userClosed{false};
+    // What the user is told of a lost link: the words of the last stream or socket failure (cleared by each
+    // connect), the loss of the running session, and the reconnections that failed since.
+    mutable std::mutex m_lostLock;
+    std::string m_streamFailure;
+    std::string m_lostReason;
+    std::string m_reconnectFailure;
+    int m_failedReconnects = 0;
+    void NoteStreamFailure(const rdr::Exception& e);
+    void NoteStreamFailure(std::string words);
+    // The running session lost its link for this reason: the reconnections start counting afresh.
+    void NoteLoss(std::string reason);
+    // The words for a failure that ended a read or a connect: the stream's or the socket's when one was
+    // noted, else the exception's own text.
+    std::string FailureWords(const std::string& exceptionText) const;
     std::mutex m_eventLock;
     std::condition_variable m_eventCv;
     bool m_updateEvent = false;

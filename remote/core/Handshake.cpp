@@ -442,8 +442,7 @@ void ClientConnection::AuthUserPassword()
         password = RevealPassword(m_storedPassword);
     } else {
         password = m_logonPassword;
-        // The standard answer carries no user name, so only the password has to be there.
-        if (password.empty() || (m_logonUser.empty() && !m_standardChallengeAnswer)) {
+        if (password.empty()) {
             Log(0, "Password or username had zero length\n");
             throw WarningException(text::Message(50200), 50200);
         }
@@ -452,7 +451,9 @@ void ClientConnection::AuthUserPassword()
     }
     uint8_t challenge[16];
     ReadExact(challenge, 16);
-    if (m_standardChallengeAnswer) {
+    // The instrument's log-on names its user; a log-on without a user name is the VNC password of a server
+    // that speaks RFC 6143 (x11vnc -passwd, Xvnc's VncAuth), answered as the standard says.
+    if (m_standardChallengeAnswer || m_logonUser.empty()) {
         EncryptChallenge(challenge, password);
         WriteExact(challenge, 16);
         return;

@@ -455,12 +455,15 @@ void ClientConnection::ReadLoop()
             DispatchMessage(type);
         } catch (const Exception& e) {
             Log(0, "session ends: %s\n", e.what());
+            NoteLoss(FailureWords(e.Text()));
             m_stop = true;
             m_running = false;
             if (m_reconnectDelay != 0 || !m_cancelConnect)
                 m_hostIf.ConnectionLost(m_attemptsLeft);
         } catch (const rdr::Exception& e) {
             Log(0, "rdr::Exception (1): %s\n", e.message());
+            NoteStreamFailure(e);
+            NoteLoss(FailureWords(e.message()));
             const std::string t = e.message();
             const bool quiet =
                 t == "rdr::EndOfStream: read" || t.rfind("rdr::SystemException: read:", 0) == 0;
@@ -471,12 +474,21 @@ void ClientConnection::ReadLoop()
             if (m_reconnectDelay != 0 || !m_cancelConnect)
                 m_hostIf.ConnectionLost(m_attemptsLeft);
         } catch (const std::bad_alloc&) {
+            NoteLoss(text::Message(50217));
             m_stop = true;
             m_running = false;
             m_hostIf.ShowWarning(text::Message(50217));
             m_hostIf.ConnectionLost(0);
         }
     }
+}
+
+void ClientConnection::NoteLoss(std::string reason)
+{
+    std::scoped_lock lock(m_lostLock);
+    m_lostReason = std::move(reason);
+    m_reconnectFailure.clear();
+    m_failedReconnects = 0;
 }
 
 void ClientConnection::ReadBell()

@@ -1,11 +1,11 @@
-// Farglass as a user starts it, on an X display of the test's own (1280 x 1024), driven with xdotool: the
-// logon window lists the command line's instrument and the simulator that answers discovery, logs on to
-// the Python peer through the connecting box, and the front panel shows the peer's picture in its view;
-// keys, LEDs, the credentials dialog, a macro and the shut-down button work against the peer. Against
-// x11vnc the panel shows that display scaled into its view, and the hot keys' second form and the frame's
-// full screen work there (farglass_hotkey_fullscreen.png). Against Xvnc the viewer's keys (on a German
-// layout) and the clipboard reach a window on the served desktop; against the peer the clipboard's plain
-// and extended forms meet the display's clipboard (xclip). Screenshots farglass_logon.png,
+// Farglass as a user starts it, on an X display of the test's own (1280 x 1024, 1600 x 1000 for full screen),
+// driven with xdotool: the logon window lists the command line's instrument and the simulator that answers
+// discovery, logs on to the Python peer through the connecting box, and the front panel shows the peer's
+// picture in its view; keys, LEDs, the credentials dialog, a macro and the shut-down button work against the
+// peer. Against x11vnc the panel shows that display scaled into its view, and the hot keys' second form and
+// the frame's full screen work there (farglass_hotkey_fullscreen.png). Against Xvnc the viewer's keys (on a
+// German layout) and the clipboard reach a window on the served desktop; against the peer the clipboard's
+// plain and extended forms meet the display's clipboard (xclip). Screenshots farglass_logon.png,
 // farglass_connecting.png, farglass_panel.png, farglass_modify.png and farglass_keys_clipboard.png go to the
 // build's screenshots folder.
 #include "base/ProgramFolder.h"
@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRasterWindow>
 
@@ -52,9 +53,9 @@ const QRect kView(At(40, 40), QSize(512, 320));
 
 class Display {
 public:
-    Display()
-        : m_xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-                 {}, true)
+    explicit Display(const std::string& screen = "1280x1024x24")
+        : m_xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {},
+                 true)
     {
         std::string n;
         if (m_xvfb.ReadLine(n, 15000))
@@ -111,12 +112,14 @@ bool WaitForLine(ChildProcess& peer, const std::string& want, std::vector<std::s
 const std::string kLeakOptions = "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS ":print_suppressions=0";
 
 // A data folder with the options file whose discovery targets are the test's simulator only.
-std::string ConfigFolder(const std::string& name)
+// options: lines for the file's [options] section.
+std::string ConfigFolder(const std::string& name, const std::string& options = {})
 {
     const std::filesystem::path folder = std::filesystem::path(std::getenv("ORVIX_DATA_DIR")) / name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "Skyvane");
-    std::ofstream(folder / "Skyvane" / "options.rvw") << "[discovery]\nTargets=127.0.3.6\n";
+    std::ofstream(folder / "Skyvane" / "options.rvw") << "[discovery]\nTargets=127.0.3.6\n"
+                                                      << (options.empty() ? "" : "[options]\n" + options);
     return folder.string();
 }
 
@@ -373,6 +376,25 @@ std::vector<std::pair<std::string, QRect>> ProgramWindows(const Display& d)
     return all;
 }
 
+// Whether no window of the program with a name matching the pattern shows, waiting up to 20 s for them to go.
+bool NoWindowNamed(const Display& d, const std::string& pattern)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!d.Xdo({"search", "--onlyvisible", "--name", pattern}).empty() &&
+           std::chrono::steady_clock::now() < until) {
+    }
+    return d.Xdo({"search", "--onlyvisible", "--name", pattern}).empty();
+}
+
+// Closes the file transfer with its Close button (the middle column's last, 116 pixels above the bottom), as
+// a user closes it: a window destroyed under the program would still count as open there. Whether it went.
+bool CloseFileTransfer(const Display& d)
+{
+    const QRect w = d.Window("^ File Transfer with");
+    d.Click(w.topLeft() + QPoint((w.width() - 112) / 2 + 57, w.height() - 116));
+    return NoWindowNamed(d, "^ File Transfer with");
+}
+
 // On a bare X server Control and Alt with F3 to F12 reach no window (the keymap makes them console
 // switches): Control and Shift with the same keys open the file transfer and toggle full screen, which
 // covers the whole screen with the instrument's picture (screenshots/farglass_hotkey_fullscreen.png).
@@ -400,15 +422,7 @@ TEST(FarglassPanel, HotKeysAndFullScreenOnABareXServer)
         << "Control+Shift+F7 opened no file transfer";
     // Its Close button (the middle column's last, 116 pixels above the bottom), as a user closes it: a
     // window destroyed under the program would still count as open there.
-    const auto closeFiles = [&] {
-        const QRect w = display.Window("^ File Transfer with");
-        display.Click(w.topLeft() + QPoint((w.width() - 112) / 2 + 57, w.height() - 116));
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!display.Xdo({"search", "--onlyvisible", "--name", "^ File Transfer with"}).empty() &&
-               std::chrono::steady_clock::now() < until) {
-        }
-        return display.Xdo({"search", "--onlyvisible", "--name", "^ File Transfer with"}).empty();
-    };
+    const auto closeFiles = [&] { return CloseFileTransfer(display); };
     EXPECT_TRUE(closeFiles()) << "the file transfer's Close button left it open";
 
     // Full screen on the only screen: one window of the program covers 1280 x 1024 from the origin, and the
@@ -491,15 +505,27 @@ TEST(FarglassPanel, ShowsAnXvncDesktopOverTightWithJpeg)
     EXPECT_TRUE(ShotUntil(display, folder + "/farglass_tight_jpeg.png", shows));
 }
 
-// A window for the served desktop (started by the test below as a child on that display): it prints each
-// key it gets ("press <keysym>", "release <keysym>", in hex) and each clipboard change ("clipboard <text>"),
-// and shows what was typed and the clipboard's text, so that the viewer's screenshot shows them.
+// A window for the served desktop (started by the tests below as a child on that display): it prints each
+// key it gets ("press <keysym>", "release <keysym>", in hex), each press of a mouse button ("click <x> <y>")
+// and each clipboard change ("clipboard <text>"), and shows what was typed and the clipboard's text, so that
+// the viewer's screenshot shows them. FARGLASS_TYPING_GEOMETRY="x,y,w,h" places it elsewhere, with a band
+// of kBandColour along its bottom kBandRows rows.
+constexpr QRgb kBandColour = 0x00A0A0;
+constexpr int kBandRows = 40;
+
 class TypingWindow : public QRasterWindow {
 public:
     TypingWindow()
     {
         setTitle("typing");
         setGeometry(20, 20, 600, 200);
+        if (const char* g = std::getenv("FARGLASS_TYPING_GEOMETRY")) {
+            int x = 0, y = 0, w = 0, h = 0;
+            if (std::sscanf(g, "%d,%d,%d,%d", &x, &y, &w, &h) == 4) {
+                setGeometry(x, y, w, h);
+                m_band = true;
+            }
+        }
         QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [this] {
             m_clipboard = QGuiApplication::clipboard()->text();
             std::printf("clipboard %s\n", m_clipboard.toUtf8().toHex().constData());
@@ -524,10 +550,17 @@ protected:
             std::fflush(stdout);
         }
     }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        std::printf("click %d %d\n", int(e->position().x()), int(e->position().y()));
+        std::fflush(stdout);
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.fillRect(QRect(0, 0, width(), height()), QColor(0xFF, 0xF4, 0xC0));
+        if (m_band)
+            p.fillRect(QRect(0, height() - kBandRows, width(), kBandRows), QColor(kBandColour));
         QFont f = p.font();
         f.setPixelSize(22);
         p.setFont(f);
@@ -539,6 +572,7 @@ protected:
 private:
     QString m_typed;
     QString m_clipboard;
+    bool m_band = false;
 };
 
 TEST(FarglassPanel, TypingWindowChild)
@@ -780,6 +814,208 @@ TEST(FarglassPanel, ClipboardFormsTravelBetweenThePeerAndTheLocalClipboard)
     EXPECT_TRUE(WaitForLine(peer, "clip provide 10000004 - - " + Hex(html + "2") + " -"));
     SetClipboard(display.env, rtf + "2", "text/rtf");
     EXPECT_TRUE(WaitForLine(peer, "clip provide 10000002 - " + Hex(rtf + "2") + " - -"));
+}
+
+// The typing window covering the served desktop, with that display's keyboard: what the viewer sends shows
+// on its output. Null when it did not start.
+std::unique_ptr<ChildProcess> StartTypingWindow(const X11vncPeer& desktop)
+{
+    const std::string self = Utility::JoinPath(Utility::GetProgramFolder(), "FarglassPanelTests");
+    auto typing = std::make_unique<ChildProcess>(
+        std::vector<std::string>{self, "--gtest_filter=FarglassPanel.TypingWindowChild"},
+        std::vector<std::string>{"FARGLASS_TYPING_CHILD=1",
+                                 "FARGLASS_TYPING_GEOMETRY=0,0," + std::to_string(desktop.Width()) + "," +
+                                     std::to_string(desktop.Height()),
+                                 "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8", XChildAsanOptions(), kLeakOptions,
+                                 desktop.DisplayEnv()},
+        true);
+    if (!Until(*typing, "ready"))
+        return nullptr;
+    RunAndCapture({"timeout", "20", "xdotool", "search", "--sync", "--name", "^typing$", "windowfocus"},
+                  {desktop.DisplayEnv()});
+    return typing;
+}
+
+// The window of the program that covers the whole screen from the origin (its id), waiting up to 20 s for it
+// to show (want) or to go; empty when none covers it.
+std::string CoveringWindow(const Display& d, const QSize& screen, bool want)
+{
+    const auto find = [&] {
+        for (const auto& [id, r] : ProgramWindows(d))
+            if (r.topLeft() == QPoint(0, 0) && r.width() >= screen.width() && r.height() >= screen.height())
+                return id;
+        return std::string();
+    };
+    std::string id;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((id = find()).empty() == want && std::chrono::steady_clock::now() < limit) {
+    }
+    return id;
+}
+
+// The typing window's colour (its body) and its band at the desktop's bottom rows.
+bool TypingColour(QRgb c)
+{
+    return Near(c, 0xFF, 0xF4, 0xC0, 8);
+}
+bool BandColour(QRgb c)
+{
+    return Near(c, qRed(kBandColour), qGreen(kBandColour), qBlue(kBandColour), 8);
+}
+
+// Full screen driven from the keyboard as a user's keyboard sends it (XTest, no window given the focus by
+// the test): a 4:3 desktop (640 x 480) on a 16:10 screen (1600 x 1000) fills the screen's height, every row
+// of it shown and clickable (its bottom band at the screen's bottom, black bands beside it); the keys reach
+// the server before, in and after full screen, and the second Control+Shift+F12 leaves it
+// (farglass_fullscreen_fitted.png, farglass_fullscreen_left.png).
+TEST(FarglassPanel, FullScreenTakesTheKeyboardAndShowsEveryRowOfTheDesktop)
+{
+    const QSize screen(1600, 1000);
+    Display display("1600x1000x24");
+    ASSERT_FALSE(display.env.empty());
+    X11vncPeer desktop(640, 480);
+    ASSERT_TRUE(desktop.Ok()) << desktop.error;
+    const auto typing = StartTypingWindow(desktop);
+    ASSERT_TRUE(typing);
+    const std::string folder = ShotFolder();
+    const auto farglass =
+        StartFarglass(display, {"127.0.0.1::" + std::to_string(desktop.Port()), "user", "password"},
+                      ConfigFolder("fs-keys"));
+    const QRect frame = display.Window("RVWviewer$");
+    ASSERT_TRUE(frame.isValid());
+    const QPoint inView = frame.topLeft() + kView.topLeft() + QPoint(60, 60);
+    ASSERT_TRUE(ShotUntil(display, folder + "/farglass_fullscreen_before.png",
+                          [&](const QImage& s) { return TypingColour(s.pixel(inView)); }));
+    display.Xdo({"key", "a"});
+    ASSERT_TRUE(Until(*typing, "press 61")) << "a key in the panel";
+
+    display.Xdo({"key", "ctrl+shift+F12"});
+    ASSERT_FALSE(CoveringWindow(display, screen, true).empty()) << "Control+Shift+F12 showed no full screen";
+    // Fitted keeping the shape: 1000 / 480 of the desktop's size, in the middle of the screen's width.
+    const double scale = std::min(1600.0 / 640, 1000.0 / 480);
+    const int left = int((1600 - 640 * scale) / 2);
+    const auto onScreen = [&](double x, double y) { return QPoint(int(left + x * scale), int(y * scale)); };
+    EXPECT_TRUE(ShotUntil(display, folder + "/farglass_fullscreen_fitted.png", [&](const QImage& s) {
+        return BandColour(s.pixel(onScreen(320, 478))) && BandColour(s.pixel(onScreen(2, 445))) &&
+               TypingColour(s.pixel(onScreen(320, 240))) && Near(s.pixel(left / 2, 500), 0, 0, 0, 8) &&
+               Near(s.pixel(1600 - left / 2, 500), 0, 0, 0, 8);
+    })) << "the desktop's bottom rows do not show";
+    display.Xdo({"key", "b"});
+    EXPECT_TRUE(Until(*typing, "press 62")) << "a key in full screen";
+    // A click on the desktop's row 470 reaches the server there.
+    display.Click(onScreen(320, 470));
+    std::vector<std::string> seen;
+    std::string line;
+    int x = -1, y = -1;
+    while (typing->ReadLine(line, 20000) && std::sscanf(line.c_str(), "click %d %d", &x, &y) != 2)
+        seen.push_back(line);
+    EXPECT_NEAR(x, 320, 2) << testing::PrintToString(seen);
+    EXPECT_NEAR(y, 470, 2);
+
+    display.Xdo({"key", "ctrl+shift+F12"});
+    EXPECT_TRUE(CoveringWindow(display, screen, false).empty()) << "the second Control+Shift+F12 stayed";
+    EXPECT_TRUE(ShotUntil(display, folder + "/farglass_fullscreen_left.png",
+                          [&](const QImage& s) { return TypingColour(s.pixel(inView)); }));
+    display.Xdo({"key", "c"});
+    EXPECT_TRUE(Until(*typing, "press 63")) << "a key after full screen";
+}
+
+// fullscreen=1 in the options: the session starts in the full-screen view, above the panel, with the
+// keyboard; Control+Shift+F12 brings the panel back (farglass_fullscreen_start.png).
+TEST(FarglassPanel, TheOptionsFullScreenStartsAboveThePanel)
+{
+    const QSize screen(1600, 1000);
+    Display display("1600x1000x24");
+    ASSERT_FALSE(display.env.empty());
+    X11vncPeer desktop(640, 480);
+    ASSERT_TRUE(desktop.Ok()) << desktop.error;
+    const auto typing = StartTypingWindow(desktop);
+    ASSERT_TRUE(typing);
+    const auto farglass =
+        StartFarglass(display, {"127.0.0.1::" + std::to_string(desktop.Port()), "user", "pw"},
+                      ConfigFolder("fs-start", "fullscreen=1\n"));
+    ASSERT_FALSE(CoveringWindow(display, screen, true).empty()) << "no full screen at the start";
+    // The screen's middle shows the desktop, not the panel's empty screen rectangle.
+    EXPECT_TRUE(ShotUntil(display, ShotFolder() + "/farglass_fullscreen_start.png", [&](const QImage& s) {
+        return TypingColour(s.pixel(800, 500)) && TypingColour(s.pixel(500, 300)) &&
+               BandColour(s.pixel(800, 990));
+    }));
+    display.Xdo({"key", "d"});
+    EXPECT_TRUE(Until(*typing, "press 64")) << "a key in the start's full screen";
+    display.Xdo({"key", "ctrl+shift+F12"});
+    EXPECT_TRUE(CoveringWindow(display, screen, false).empty());
+    const QRect frame = display.Window("RVWviewer$");
+    ASSERT_TRUE(frame.isValid());
+    EXPECT_TRUE(
+        ShotUntil(display, ShotFolder() + "/farglass_fullscreen_start_left.png", [&](const QImage& s) {
+            return TypingColour(s.pixel(frame.topLeft() + kView.topLeft() + QPoint(60, 60)));
+        }));
+}
+
+// The hot keys reach the session from each of its windows that has the keyboard, given as a user gives it
+// (a click): Control+Shift+F7 in the second panel opens the file transfer, Control+Shift+F8 in the file
+// transfer says that it must close first, and in the second panel again opens the chat.
+TEST(FarglassPanel, HotKeysWorkInEveryWindowOfTheSession)
+{
+    Display display;
+    ASSERT_FALSE(display.env.empty());
+    X11vncPeer desktop(640, 400, X11vncSwitches{{"-ultrafilexfer"}});
+    ASSERT_TRUE(desktop.Ok()) << desktop.error;
+    const std::string folder = ShotFolder();
+    desktop.ShowKnownPicture(folder);
+    const auto farglass =
+        StartFarglass(display, {"127.0.0.1::" + std::to_string(desktop.Port()), "user", "password"},
+                      ConfigFolder("hk-all"));
+    const QRect frame = display.Window("RVWviewer$");
+    ASSERT_TRUE(frame.isValid());
+    ASSERT_TRUE(ShotUntilKnownPicture(display, frame, folder + "/farglass_hotkeys_panel.png"));
+    const QRect side = display.Window("^CCtrlPanelDialog$");
+    ASSERT_TRUE(side.isValid());
+    const QPoint sideBody = side.topLeft() + QPoint(side.width() / 2, side.height() - 60);
+
+    display.Click(sideBody);
+    display.Xdo({"key", "ctrl+shift+F7"});
+    const QRect files = display.Window("^ File Transfer with");
+    ASSERT_TRUE(files.isValid()) << "Control+Shift+F7 in the second panel opened no file transfer";
+    display.Click(files.topLeft() + QPoint(160, 300)); // the local list's empty part
+    display.Xdo({"key", "ctrl+shift+F8"});
+    EXPECT_TRUE(display.Window("^Farglass$").isValid())
+        << "Control+Shift+F8 in the file transfer did nothing";
+    display.Shot(folder + "/farglass_hotkeys_files.png");
+    display.Xdo({"key", "Return"});
+    EXPECT_TRUE(NoWindowNamed(display, "^Farglass$"));
+    ASSERT_TRUE(CloseFileTransfer(display));
+
+    display.Click(sideBody);
+    display.Xdo({"key", "ctrl+shift+F8"});
+    EXPECT_TRUE(display.Window("^ Chat with").isValid())
+        << "Control+Shift+F8 in the second panel opened no chat";
+}
+
+// A server that asks for the VNC password (x11vnc -passwd) is answered with it when the log-on names no
+// user; when the server dies the session says that the link was lost, and once its box is answered
+// the program ends with 1 (farglass_link_lost.png).
+TEST(FarglassPanel, AVncPasswordSessionWhoseServerDiesSaysSoAndEndsWithOne)
+{
+    Display display;
+    ASSERT_FALSE(display.env.empty());
+    auto desktop = std::make_unique<X11vncPeer>(640, 400, X11vncSwitches{{"-passwd", "secret12"}});
+    ASSERT_TRUE(desktop->Ok()) << desktop->error;
+    const std::string folder = ShotFolder();
+    desktop->ShowKnownPicture(folder);
+    const auto farglass =
+        StartFarglass(display, {"127.0.0.1::" + std::to_string(desktop->Port()), "", "secret12"},
+                      ConfigFolder("vnc-password"));
+    const QRect frame = display.Window("RVWviewer$");
+    ASSERT_TRUE(frame.isValid());
+    ASSERT_TRUE(ShotUntilKnownPicture(display, frame, folder + "/farglass_vnc_password.png"));
+
+    desktop.reset();
+    const QRect box = display.Window("^RVWviewer$");
+    ASSERT_TRUE(box.isValid()) << "no box tells of the lost link";
+    display.Shot(folder + "/farglass_link_lost.png");
+    display.Xdo({"key", "Return"});
+    EXPECT_EQ(farglass->Wait(20000), 1);
 }
 
 } // namespace

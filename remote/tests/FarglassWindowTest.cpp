@@ -643,5 +643,123 @@ TEST_F(FarglassWindow, ARefusedConnectionNamesTheAddressAndEndsTheProgramWithOne
     EXPECT_EQ(app.Connections(), 0u);
 }
 
+// The boxes of a session, answered by their first button as a user answers them: the box's caption, text
+// and button texts, in order.
+class BoxAnswers {
+public:
+    BoxAnswers()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            QStringList buttons;
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text();
+            seen << box->windowTitle() + ": " + box->text() + " [" + buttons.join(",") + "]";
+            box->buttons().front()->click();
+        });
+        m_timer.start(10);
+    }
+    QStringList seen;
+
+private:
+    QTimer m_timer;
+};
+
+// Runs the program's event loop until it ends, for at most 60 s (-1 then): its exit code.
+int RunProgram()
+{
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    bound.start(60000);
+    return QApplication::exec();
+}
+
+// A session whose link goes for good is no silent end: the box says that the link to the server was lost
+// and why, with the reconnections tried, and the program ends with 1. Against x11vnc that dies, that
+// drops the link while it runs on, and that is gone for both reconnections.
+TEST_F(FarglassWindow, ALostLinkIsToldAndEndsTheProgramWithOne)
+{
+    struct Case {
+        const char* name;
+        bool serverDies;
+        int reconnects;
+        const char* after; // what the box says after the reason
+    } cases[] = {
+        {"the server dies", true, 0, ". [确定]"},
+        {"the server drops the link", false, 0, ". [确定]"},
+        {"the server dies, two reconnections fail", true, 2,
+         ".\n\nAll 2 reconnections failed, the last: Connection refused. [确定]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto peer = std::make_unique<X11vncPeer>(160, 120);
+        ASSERT_TRUE(peer->Ok()) << peer->error;
+        const int port = peer->Port();
+        RVWviewerApp app;
+        UseTestOptions(app);
+        app.Options().AutoReconnect = c.reconnects > 0 ? 1 : 0;
+        app.Options().Reconnect = c.reconnects;
+        ASSERT_TRUE(app.NewConnection("127.0.0.1", port));
+        FrameWindow* frame = OnlyFrame();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return frame->Connection().Running(); }, 20000));
+        if (c.serverDies)
+            peer.reset();
+        else
+            RunAndCapture({"timeout", "10", "x11vnc", "-display", ":" + std::to_string(peer->Display()),
+                           "-remote", "disconnect:all"},
+                          {});
+        BoxAnswers boxes;
+        EXPECT_EQ(RunProgram(), 1);
+        // A server that goes may close its end or reset it (when it had not read all the viewer sent).
+        const std::string told = boxes.seen.join("\n").toStdString();
+        bool known = false;
+        for (const char* reason : {"the server closed the connection", "Connection reset by peer"})
+            known = known || told == QString("RVWviewer: The connection to 127.0.0.1 port %1 was lost: %2%3")
+                                         .arg(port)
+                                         .arg(reason)
+                                         .arg(QString::fromUtf8(c.after))
+                                         .toStdString();
+        EXPECT_TRUE(known) << told;
+        EXPECT_EQ(app.Connections(), 0u);
+    }
+}
+
+// x11vnc -passwd asks for the VNC password: a log-on without a user name answers it and the session runs;
+// with a user name the instrument's answer goes, and the server's refusal shows in a box of the suite's
+// language, naming the server.
+TEST_F(FarglassWindow, TheVncPasswordGoesWithoutAUserName)
+{
+    X11vncPeer peer(160, 120, X11vncSwitches{{"-passwd", "secret12"}});
+    ASSERT_TRUE(peer.Ok()) << peer.error;
+    {
+        RVWviewerApp app;
+        UseTestOptions(app);
+        BoxAnswers boxes;
+        ASSERT_TRUE(app.NewConnection("127.0.0.1", peer.Port(), "", "secret12"));
+        FrameWindow* frame = OnlyFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(ProcessEventsUntil([&] {
+            return frame->Connection().Running() || !boxes.seen.isEmpty();
+        })) << boxes.seen.join("\n").toStdString();
+        EXPECT_EQ(frame->Connection().SecurityType(), 2u);
+        EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join("\n").toStdString();
+        frame->close();
+        EXPECT_TRUE(WaitForNoConnections(app));
+    }
+    RVWviewerApp app;
+    UseTestOptions(app);
+    BoxAnswers boxes;
+    ASSERT_TRUE(app.NewConnection("127.0.0.1", peer.Port(), "admin", "secret12"));
+    EXPECT_EQ(RunProgram(), 1);
+    EXPECT_EQ(boxes.seen.join("\n").toStdString(),
+              QString("RVWviewer: password check failed!\n\n127.0.0.1 port %1 [确定]")
+                  .arg(peer.Port())
+                  .toStdString());
+}
+
 } // namespace
 } // namespace remote::test

@@ -67,6 +67,9 @@ public:
         setAutoFillBackground(true);
         setPalette(QPalette(QColor(192, 192, 192)));
         setAttribute(Qt::WA_DeleteOnClose);
+        // The keyboard stays with the full-screen view: the box only takes clicks.
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     }
 
 protected:
@@ -354,6 +357,12 @@ MacroDialog* CPanelFrame::Macro()
     return m_macro.data();
 }
 
+bool CPanelFrame::OwnsWindow(const QWidget* window) const
+{
+    return window && (window == m_secondary.data() || window == static_cast<const QWidget*>(m_macro.data()) ||
+                      window == m_exitBox.data());
+}
+
 CDrawButton* CPanelFrame::SpecialButton(int id) const
 {
     const auto it = m_specials.find(id);
@@ -379,16 +388,22 @@ void CPanelFrame::FitView()
             o.scale_den = 10000;
         }
         o.scale_num = int(int64_t(m_viewWidth) * o.scale_den / m_conn.FbWidth());
+        if (m_fullScreen && m_conn.FbHeight() > 0)
+            o.scale_num = std::min(o.scale_num,
+                                   int(int64_t(m_fullScreenArea.height()) * o.scale_den / m_conn.FbHeight()));
         viewer->FramebufferRecreated();
     }
     const QSize extent = viewer->ViewExtent();
     QScrollArea* scroll = m_frame.ScrollArea();
     if (m_fullScreen) {
-        // The whole screen, or taller when the scaled picture is.
-        const QRect& area = m_fullScreenArea;
-        scroll->setGeometry(area.x(), area.y(), area.width(), std::max(area.height(), extent.height()));
+        // The view covers the screen; the picture fills its width, or its height where a desktop of
+        // another shape would grow taller than the screen (then it sits in the middle), so that every
+        // row of the desktop can be seen and clicked.
+        scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        scroll->setGeometry(m_fullScreenArea);
         return;
     }
+    scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     scroll->setGeometry(m_viewLeft, m_viewTop, extent.width(),
                         std::min(extent.height(), m_mainHeight - m_viewTop));
 }
@@ -400,6 +415,7 @@ void CPanelFrame::OnCommand(int id, int kind)
         ToggleFullScreen();
         return;
     case 5000:
+        m_frame.ExpectServerClose();
         try {
             m_conn.SendPanelShutdown();
         } catch (const Exception& e) {
@@ -527,8 +543,14 @@ void CPanelFrame::EnterFullScreen(const QRect& area)
     QScrollArea* scroll = m_frame.ScrollArea();
     scroll->setParent(nullptr);
     scroll->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // Black bands beside a picture that fills the screen's height.
+    m_savedPalette = scroll->palette();
+    QPalette black = m_savedPalette;
+    black.setColor(scroll->backgroundRole(), Qt::black);
+    scroll->setPalette(black);
     FitView();
     scroll->show();
+    TakeKeyboard(scroll);
     m_frame.Viewer()->installEventFilter(this);
     auto* box = new ExitBox(*this);
     box->setGeometry(ExitBoxPlace(area));
@@ -550,8 +572,20 @@ void CPanelFrame::LeaveFullScreen()
     m_frame.Viewer()->removeEventFilter(this);
     QScrollArea* scroll = m_frame.ScrollArea();
     scroll->setParent(&m_frame, Qt::Widget);
+    scroll->setPalette(m_savedPalette);
     FitView();
     scroll->show();
+    TakeKeyboard(&m_frame);
+}
+
+void CPanelFrame::TakeKeyboard(QWidget* window)
+{
+    // A window that is only shown is not given the keyboard (without a window manager nobody else gives
+    // it either): keys would go to the window that had it, or nowhere once that window has gone, and no
+    // hot key could leave the mode again. The view that shows the session takes it.
+    window->raise();
+    window->activateWindow();
+    m_frame.Viewer()->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void CPanelFrame::OnFrameMoved()

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPalette>
 #include <QPointer>
 #include <QWidget>
 
@@ -93,6 +94,9 @@ public:
     // A pointer move over the full-screen view (screen position): shows or hides the exit box.
     void OnFullScreenPointer(const QPoint& global);
     bool FullScreen() const { return m_fullScreen; }
+    // Whether a top-level window is one of the panel's own (the second panel, the macro dialog, the exit
+    // box), which the session's hot keys reach as well.
+    bool OwnsWindow(const QWidget* window) const;
     void ChangeCredentials();
 
     // Docking: the frame moved, or the second panel was moved to pos.
@@ -122,6 +126,8 @@ private:
     void CreateControl(const LayoutControl& c, QWidget* parent);
     void Route(CControlBase* control);
     void WakeLoop();
+    // Raises and activates the window that now shows the session, its viewer taking the keyboard.
+    void TakeKeyboard(QWidget* window);
 
     ClientConnection& m_conn;
     FrameWindow& m_frame;
@@ -155,6 +161,7 @@ private:
     bool m_fullScreen = false;
     QRect m_fullScreenArea;
     int m_savedViewWidth = 0;
+    QPalette m_savedPalette; // the view's colours in the panel
     QPointer<QWidget> m_exitBox;
 
     // The wake thread ends the session's dormant mode every 30 s.
