@@ -76,9 +76,11 @@ std::wstring CBaseMainTestView::Name() const
 void CBaseMainTestView::EndParse()
 {
     m_run->Cancel();
-    CLVRTAnalyzer::Instance().CancelParse();
+    if (m_analyzer)
+        m_analyzer->CancelParse();
     // The parse ends at the cancel; it only posts to the window, so the wait needs no serving of sends.
     m_run->WaitForEvaluation();
+    m_analyzer.reset();
 }
 
 CBaseMainTestView::~CBaseMainTestView()
@@ -538,16 +540,19 @@ int CBaseMainTestView::TestThreadMain()
 testkit::Evaluation CBaseMainTestView::MakeEvaluation(testkit::FrameList)
 {
     // Copies of what the parse reads: the form may change the view's settings and files meanwhile. The
-    // device information is the device's or the import's, both alive as long as the view.
+    // device information is the device's or the import's, both alive as long as the view. The run has an
+    // analyzer of its own: another view's test never sets up, parses in or cancels the one this run parses
+    // with; the view keeps it to cancel the parse.
+    m_analyzer = std::make_shared<CLVRTAnalyzer>();
     return [this, window = GetHwnd(), files = m_files, settings = m_settings,
-            lightLoad = m_snapshot.lightLoad, info = m_deviceInfo](
+            lightLoad = m_snapshot.lightLoad, info = m_deviceInfo, parser = m_analyzer](
                const std::atomic<bool>& cancelled) -> std::shared_ptr<const testkit::TestResult> {
         {
             std::scoped_lock lock(m_progressLock);
             m_parseProgress = 0;
         }
         wm::PostMessage(window, kMsgWorkerStarted, 0, 0);
-        CLVRTAnalyzer& analyzer = CLVRTAnalyzer::Instance();
+        CLVRTAnalyzer& analyzer = *parser;
         const bool csv = !files.empty() && EndsWith(files.front(), ".csv");
         if (csv)
             analyzer.SetSettings(settings);
@@ -594,6 +599,10 @@ testkit::Evaluation CBaseMainTestView::MakeEvaluation(testkit::FrameList)
 
 void CBaseMainTestView::RunStateChanged(testkit::TestState state)
 {
+    // An ended run's analyzer has nothing more to cancel; its sample windows go with the evaluation.
+    if (state == testkit::TestState::done || state == testkit::TestState::failed ||
+        state == testkit::TestState::cancelled)
+        m_analyzer.reset();
     switch (state) {
     case testkit::TestState::stopping:
         // The recording ended, by its duration or by the stop: what was recorded is downloaded.

@@ -39,6 +39,7 @@ class CQwInfo;
 
 namespace lvrt {
 
+class CLVRTAnalyzer;
 class CLVRTDataSet;
 class COnlineAnalystControl;
 class CSettingView;
@@ -163,6 +164,8 @@ private:
     int m_paneFlags[4] = {};
     std::vector<std::string> m_files;
     std::shared_ptr<CLVRTDataSet> m_dataSet;
+    // The analyzer of the run being evaluated (window thread); the evaluation holds it too.
+    std::shared_ptr<CLVRTAnalyzer> m_analyzer;
     RideThroughResult m_result;
     TestSettings m_snapshot;
     std::mutex m_progressLock;
