@@ -77,8 +77,7 @@ std::unique_ptr<Server> Server::create(const ServerOptions& options, Instrument&
 Server::Server(bytes::Fd listenFd, bytes::Fd stopRead, bytes::Fd stopWrite, std::uint16_t port,
                Instrument& instrument, FaultPlan& faults, bool verbose)
     : m_listenFd(std::move(listenFd)), m_stopRead(std::move(stopRead)), m_stopWrite(std::move(stopWrite)),
-      m_port(port), m_instrument(instrument), m_faults(faults), m_verbose(verbose),
-      m_session(instrument, faults, verbose)
+      m_port(port), m_instrument(instrument), m_verbose(verbose), m_session(instrument, faults, verbose)
 {
 }
 

@@ -65,7 +65,6 @@ private:
     bytes::Fd m_stopWrite;
     std::uint16_t m_port;
     Instrument& m_instrument;
-    FaultPlan& m_faults;
     bool m_verbose;
     std::atomic<bool> m_stop{false};
     Session m_session;
