@@ -13,6 +13,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <utility>
+
 namespace sim {
 
 namespace {
@@ -74,7 +77,7 @@ std::unique_ptr<Server> Server::create(const ServerOptions& options, Instrument&
 Server::Server(bytes::Fd listenFd, bytes::Fd stopRead, bytes::Fd stopWrite, std::uint16_t port,
                Instrument& instrument, FaultPlan& faults, bool verbose)
     : m_listenFd(std::move(listenFd)), m_stopRead(std::move(stopRead)), m_stopWrite(std::move(stopWrite)),
-      m_port(port), m_instrument(instrument), m_faults(faults), m_verbose(verbose)
+      m_port(port), m_instrument(instrument), m_verbose(verbose), m_session(instrument, faults, verbose)
 {
 }
 
@@ -87,11 +90,37 @@ void Server::requestStop()
     [[maybe_unused]] ssize_t n = ::write(m_stopWrite.get(), &byte, 1);
 }
 
+namespace {
+
+// Links served at once, the instrument's and the side links; later clients wait in the listen queue.
+constexpr std::size_t kMaxLinks = 8;
+
+// The simulator's own commands: the first mnemonic is SIMulator, in any case, with or without its colon.
+bool IsSimulatorCommand(const std::string& text)
+{
+    const Command command = ParseCommand(text);
+    std::string first = command.header.substr(command.header.rfind(':', 0) == 0 ? 1 : 0);
+    first = first.substr(0, first.find(':'));
+    if (!first.empty() && first.back() == '?')
+        first.pop_back();
+    for (char& c : first)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return first == "SIM" || first == "SIMULATOR";
+}
+
+} // namespace
+
 void Server::run()
 {
+    std::vector<pollfd> fds;
     while (!stopRequested()) {
-        pollfd fds[2] = {{m_listenFd.get(), POLLIN, 0}, {m_stopRead.get(), POLLIN, 0}};
-        const int ready = ::poll(fds, 2, m_instrument.idleMs());
+        fds.clear();
+        fds.push_back({m_stopRead.get(), POLLIN, 0});
+        const bool room = m_links.size() < kMaxLinks;
+        fds.push_back({room ? m_listenFd.get() : -1, POLLIN, 0});
+        for (std::size_t k = 0; k < m_links.size(); ++k)
+            fds.push_back({k == 0 || !m_links[k].waiting ? m_links[k].fd.get() : -1, POLLIN, 0});
+        const int ready = ::poll(fds.data(), fds.size(), m_instrument.idleMs());
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
@@ -101,62 +130,82 @@ void Server::run()
         if (stopRequested())
             return;
         m_instrument.idle();
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        Fd conn(::accept4(m_listenFd.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-        if (conn.get() < 0)
-            continue;
-        const int one = 1;
-        ::setsockopt(conn.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        if (m_verbose)
-            std::fprintf(stderr, "qwsim: link accepted\n");
-        m_instrument.connected();
-        serve(conn.get());
-        if (m_verbose)
-            std::fprintf(stderr, "qwsim: link closed\n");
+        // From the last link down, so that closing one leaves the indices of those before it.
+        for (std::size_t k = m_links.size(); k-- > 0;) {
+            if (!(fds[2 + k].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            if (receive(m_links[k], k == 0))
+                continue;
+            m_links.erase(m_links.begin() + static_cast<std::ptrdiff_t>(k));
+            if (k > 0)
+                continue;
+            if (m_verbose)
+                std::fprintf(stderr, "qwsim: link closed\n");
+            // The next link's turn: what it sent meanwhile is taken now, in order.
+            while (!m_links.empty()) {
+                Link& next = m_links.front();
+                next.waiting = false;
+                m_instrument.connected();
+                if (take(next, true))
+                    break;
+                m_links.erase(m_links.begin());
+            }
+        }
+        if (fds[1].revents & POLLIN)
+            accept();
     }
 }
 
-void Server::serve(int fd)
+void Server::accept()
 {
-    Session session(m_instrument, m_faults, m_verbose);
-    CommandSplitter splitter;
+    Fd conn(::accept4(m_listenFd.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (conn.get() < 0)
+        return;
+    const int one = 1;
+    ::setsockopt(conn.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const bool instrument = m_links.empty();
+    if (m_verbose)
+        std::fprintf(stderr, instrument ? "qwsim: link accepted\n" : "qwsim: side link accepted\n");
+    if (instrument)
+        m_instrument.connected();
+    m_links.push_back(Link{std::move(conn), {}, {}, false});
+}
+
+bool Server::receive(Link& link, bool instrument)
+{
     char buffer[16384];
+    const ssize_t n = ::recv(link.fd.get(), buffer, sizeof buffer, 0);
+    if (n == 0)
+        return false;
+    if (n < 0)
+        return errno == EAGAIN || errno == EINTR;
+    std::string bytes(buffer, static_cast<std::size_t>(n));
+    m_instrument.receivedBytes(bytes);
+    link.splitter.feed(bytes);
+    if (!take(link, instrument))
+        return false;
+    // A peer that never ends its command is not an instrument client; do not buffer it for ever.
+    return link.splitter.pendingSize() <= (64u << 20);
+}
+
+bool Server::take(Link& link, bool instrument)
+{
     std::string command;
-    while (!stopRequested()) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {m_stopRead.get(), POLLIN, 0}};
-        const int ready = ::poll(fds, 2, m_instrument.idleMs());
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
+    while (true) {
+        if (!link.held.empty())
+            command = std::exchange(link.held, {});
+        else if (link.waiting || !link.splitter.next(command))
+            return true;
+        if (!instrument && !IsSimulatorCommand(command)) {
+            link.held = command;
+            link.waiting = true;
+            return true;
         }
-        if (stopRequested())
-            return;
-        m_instrument.idle();
-        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
-            continue;
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n == 0)
-            return;
-        if (n < 0) {
-            if (errno == EAGAIN || errno == EINTR)
-                continue;
-            return;
-        }
-        std::string bytes(buffer, static_cast<std::size_t>(n));
-        m_instrument.receivedBytes(bytes);
-        splitter.feed(bytes);
-        while (splitter.next(command)) {
-            Outcome outcome = session.process(command);
-            if (!outcome.bytes.empty() && !sendAll(fd, outcome.bytes))
-                return;
-            if (outcome.close)
-                return;
-        }
-        // A peer that never ends its command is not an instrument client; do not buffer it for ever.
-        if (splitter.pendingSize() > (64u << 20))
-            return;
+        Outcome outcome = m_session.process(command);
+        if (!outcome.bytes.empty() && !sendAll(link.fd.get(), outcome.bytes))
+            return false;
+        if (outcome.close)
+            return false;
     }
 }
 

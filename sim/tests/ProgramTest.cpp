@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sys/wait.h>
 
 namespace sim::test {
@@ -674,6 +675,41 @@ TEST(QwSimProgram, Qw750StorageWritesTheRunsUpdatesIntoNumberedRecordFiles)
     EXPECT_EQ(std::find(stored.begin(), stored.end(), after), stored.end())
         << "an update stored after the reset";
     ASSERT_EQ(std::system(("rm -rf " + std::string(folder)).c_str()), 0);
+}
+
+// While a client holds the instrument's link, another link takes the simulator's own commands at once: the
+// README's bash line sets a dip plan that the held link then reads back from the instrument, and a query on
+// a side link is answered there. A side link's first instrument command waits, with what follows it, until
+// the held link has closed, and is answered then, in order.
+TEST(QwSimProgram, ASideLinkTakesTheSimulatorsCommandsWhileTheInstrumentsLinkIsHeld)
+{
+    SimProcess sim({"--model", "QW750"});
+    ASSERT_TRUE(sim.started());
+    auto held = std::make_unique<SimLink>(sim.port());
+    ASSERT_EQ(held->query("*IDN?").value_or("").substr(0, 6), "Tarvel");
+    EXPECT_EQ(held->query(":SIMulator:DIP?"), "NONE");
+    const std::string line =
+        "printf ':SIMulator:DIP 1.0,0.5,20,12,30,200\\n' >/dev/tcp/127.0.0.1/" + std::to_string(sim.port());
+    ASSERT_EQ(std::system(("/bin/bash -c \"" + line + "\"").c_str()), 0);
+    // The links are served in turn: the plan is the instrument's once the simulator has read the line.
+    EXPECT_TRUE(
+        support::WaitUntil([&] { return held->query(":SIMulator:DIP?") == "1,0.5,20,12,30,200"; }, 20s))
+        << held->query(":SIMulator:DIP?").value_or("(no reply)");
+
+    SimLink side(sim.port());
+    EXPECT_EQ(side.query(":sim:dip?"), "1,0.5,20,12,30,200");
+    ASSERT_TRUE(side.command("*IDN?"));
+    ASSERT_TRUE(side.command(":SIMulator:DIP OFF"));
+    ASSERT_TRUE(side.command(":SIMulator:DIP?"));
+    // Held: the instrument answers its link only, and the plan stays.
+    EXPECT_EQ(held->query(":SIMulator:DIP?"), "1,0.5,20,12,30,200");
+    std::string reply;
+    EXPECT_EQ(side.readReply(reply, 300ms), SimLink::Status::Timeout) << reply;
+    held.reset();
+    ASSERT_EQ(side.readReply(reply), SimLink::Status::Ok);
+    EXPECT_EQ(reply.substr(0, 6), "Tarvel");
+    ASSERT_EQ(side.readReply(reply), SimLink::Status::Ok);
+    EXPECT_EQ(reply, "NONE");
 }
 
 TEST(QwSimProgram, RefusesABadCommandLine)

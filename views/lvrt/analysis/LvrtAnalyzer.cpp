@@ -46,12 +46,6 @@ void SortRecordFiles(std::vector<std::string>& files)
     });
 }
 
-CLVRTAnalyzer& CLVRTAnalyzer::Instance()
-{
-    static CLVRTAnalyzer analyzer;
-    return analyzer;
-}
-
 IQwInfo* ReadFileDeviceInfo(const data::CFileLoad_75& loader, CQwInfo& cache)
 {
     if (loader.GetBaseAddress().empty() || loader.GetHeader().empty())

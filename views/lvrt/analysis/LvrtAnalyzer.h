@@ -1,11 +1,13 @@
 #pragma once
 
-// The ride-through analyzer: one per process (its sample windows take some megabytes and are allocated
-// once). It keeps the named data sets of the current test, the device information and settings, and the
-// sample engine, and parses a recording into a data set.
+// The ride-through analyzer: one per run of a test (its sample windows take some megabytes, allocated with
+// it). It keeps the named data sets of its test, the device information and settings, and the sample
+// engine, and parses a recording into a data set. Two views that test at once each have their own, so that
+// a parse in one never meets the other's settings, its parse or its close.
 //
-// Threads: Prepare, CreateDataSet and CancelParse run on the window thread, ParseFiles on the flow's worker;
-// one parse at a time. The parse reports progress and refusals through its callbacks, never to the user.
+// Threads: Prepare, SetSettings and CreateDataSet run before the parse, ParseFiles on the run's worker,
+// CancelParse on any thread; one parse at a time in one analyzer. The parse reports progress and refusals
+// through its callbacks, never to the user.
 
 #include "views/lvrt/analysis/LvrtCalculator.h"
 #include "views/lvrt/analysis/LvrtDataSet.h"
@@ -33,7 +35,10 @@ using ParseError = std::function<void(const std::wstring& message)>;
 
 class CLVRTAnalyzer {
 public:
-    static CLVRTAnalyzer& Instance();
+    CLVRTAnalyzer();
+    ~CLVRTAnalyzer();
+    CLVRTAnalyzer(const CLVRTAnalyzer&) = delete;
+    CLVRTAnalyzer& operator=(const CLVRTAnalyzer&) = delete;
 
     // False (nothing changed) for a null information or a zero `enabled`; otherwise forgets the data sets
     // and starts a new test with these settings.
@@ -53,8 +58,6 @@ public:
     CLVRTCalculator& calculator() { return *m_calculator; }
 
 private:
-    CLVRTAnalyzer();
-    ~CLVRTAnalyzer();
     bool ParseRawWaveCsv(CLVRTDataSet& dataSet, const std::string& path, const ParseProgress& progress,
                          const ParseError& error);
     bool ParseQwdFiles(CLVRTDataSet& dataSet, std::vector<std::string>& files, int referenceElement,

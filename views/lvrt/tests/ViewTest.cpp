@@ -219,13 +219,15 @@ struct ViewFixture {
         return csv;
     }
     void Import(const std::string& path) { Import(std::vector<std::string>{path}); }
-    void Import(const std::vector<std::string>& paths)
+    void Import(const std::vector<std::string>& paths) { Import(*view, paths); }
+    // Through the form's "加载文件" of that view.
+    void Import(lvrt::CBaseMainTestView& into, const std::vector<std::string>& paths)
     {
         std::vector<std::wstring> answer;
         for (const std::string& p : paths)
             answer.push_back(std::filesystem::path(p).wstring());
         FileAnswer files(answer);
-        auto* button = view->SettingsPane()->findChild<QPushButton*>(QStringLiteral("1062"));
+        auto* button = into.SettingsPane()->findChild<QPushButton*>(QStringLiteral("1062"));
         ASSERT_TRUE(button);
         button->click();
         ASSERT_TRUE(WaitFor([&] { return !files.questions.empty(); }));
@@ -598,6 +600,61 @@ TEST(LvrtTestView, TheOfflineTestIsARunOfTheBenchThatOnlyEvaluates)
     EXPECT_EQ(states, (std::vector<testkit::TestState>{testkit::TestState::evaluating,
                                                        testkit::TestState::cancelled}));
     EXPECT_FALSE(f.view->Run().Active());
+}
+
+// The load view and the no-load view each parse with an analyser of their own. While the load view parses
+// a long recording, the no-load view starts a test of its own, with other ratings and another recording,
+// parses it to its end and is closed: the no-load view judges its recording as lvrt_ref.py does with its
+// ratings, and the load view's parse goes on past the other's start and close to the judgement of its own
+// recording, with no box in either.
+TEST(LvrtTestView, TwoViewsParseWithAnalysersOfTheirOwn)
+{
+    ViewFixture f(64); // room for the long recording
+    const std::string longCsv = f.Recording("long.csv", "--seconds 9 --dip 6.0,0.5,20 --iq 10 --q-delay 30");
+    const std::string shortCsv = f.Recording("short.csv", "--seconds 2.6 --dip 1.0,0.3,50 --iq 6");
+    QWidget otherHost;
+    otherHost.resize(1200, 800);
+    auto other = std::make_unique<lvrt::NoLoadTestView>();
+    other->Create(&otherHost);
+    other->settings() = f.view->settings();
+    other->settings().reactiveCurrent = 5;
+    other->settings().dropVoltage = 350;
+    f.Import(*other, {shortCsv});
+    f.Import(longCsv);
+
+    // The load view's parse under way: its percent moved.
+    f.view->OnToolbarCommand(1100, nullptr, 0);
+    auto* bar = f.view->ProgressWindow()->findChild<QProgressBar*>(QStringLiteral("testprogress"));
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(WaitFor([&] { return bar->value() > 0 || !f.view->Parsing(); }));
+    other->OnToolbarCommand(1100, nullptr, 0);
+    ASSERT_TRUE(other->Parsing());
+    ASSERT_TRUE(WaitFor([&] { return other->testStatus() == 0 && other->PaneFlags()[1] == 1; }));
+    const RideThroughResult otherResult = other->Result();
+    EXPECT_EQ(other->QueryClose(), 1);
+    other.reset();
+    // On a machine so fast that the long parse has ended already, the close met no parse of the other
+    // view: the recording is then too short for this test.
+    ASSERT_TRUE(f.view->Parsing()) << "the load view's parse ended before the other view closed";
+    ASSERT_TRUE(WaitFor([&] { return f.view->testStatus() == 0 && f.view->PaneFlags()[1] == 1; }));
+    for (const wm::Question& q : f.user.Questions())
+        ADD_FAILURE() << "a box: " << Utility::wstringToString(q.text);
+
+    struct Judged {
+        const RideThroughResult& result;
+        std::string csv, settings;
+    };
+    for (const Judged& j :
+         {Judged{otherResult, shortCsv, "--rate-u 230 --rate-p 6.9 --rate-q 5 --drop-u 350"},
+          Judged{f.view->Result(), longCsv, "--rate-u 230 --rate-p 6.9 --rate-q 9 --drop-u 300"}}) {
+        SCOPED_TRACE(j.csv);
+        const auto ref = Values(Shell("/usr/bin/python3 " LVRT_REF " " + j.csv + " " + j.settings));
+        ASSERT_TRUE(ref.count("StartLowTime"));
+        EXPECT_NEAR(j.result.StartLowTime, ref.at("StartLowTime"), 0.002);
+        EXPECT_NEAR(j.result.EndLowTime, ref.at("EndLowTime"), 0.002);
+        EXPECT_NEAR(j.result.QRespondTime, ref.at("QRespondTime"), 0.002);
+        EXPECT_NEAR(j.result.AfterDropU1, ref.at("AfterDropU1"), ref.at("AfterDropU1") * 0.005);
+    }
 }
 
 void Mouse(QWidget* w, QEvent::Type type, QPoint at)

@@ -74,7 +74,7 @@ void ShowParsedTest()
     settings.ratedPower = 6900;
     settings.reactiveCurrent = 9;
     settings.dropVoltage = 300;
-    auto& analyzer = lvrt::CLVRTAnalyzer::Instance();
+    lvrt::CLVRTAnalyzer analyzer;
     analyzer.SetSettings(settings);
     auto set = analyzer.CreateDataSet(L"TEST1");
     pane.PrepareDataSet(*set);

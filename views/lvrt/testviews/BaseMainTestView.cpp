@@ -76,9 +76,11 @@ std::wstring CBaseMainTestView::Name() const
 void CBaseMainTestView::EndParse()
 {
     m_run->Cancel();
-    CLVRTAnalyzer::Instance().CancelParse();
+    if (m_analyzer)
+        m_analyzer->CancelParse();
     // The parse ends at the cancel; it only posts to the window, so the wait needs no serving of sends.
     m_run->WaitForEvaluation();
+    m_analyzer.reset();
 }
 
 CBaseMainTestView::~CBaseMainTestView()
@@ -130,19 +132,30 @@ void CBaseMainTestView::ShowPanes(int settings, int wave, int report, int progre
     }
     m_paneFlags[0] = settings, m_paneFlags[1] = wave, m_paneFlags[2] = report, m_paneFlags[3] = progress;
     const QRect area = rect();
-    for (auto [pane, shown] : {std::pair<QWidget*, int>{m_wavePane, wave},
-                               {m_settingsPane, settings},
-                               {m_progressWindow, progress}}) {
-        if (!pane)
-            continue;
-        if (shown) {
+    const std::pair<QWidget*, int> panes[] = {
+        {m_wavePane, wave}, {m_settingsPane, settings}, {m_progressWindow, progress}};
+    QWidget* front = nullptr;
+    for (auto [pane, shown] : panes)
+        if (pane && shown) {
             pane->setGeometry(area);
             pane->show();
             pane->raise();
-        } else {
+            if (!front)
+                front = pane;
+        }
+    // A pane that hides with the keyboard focus (the form's 应用, the curve list) hands it to the pane shown
+    // in its place. Left on a hidden widget, the focus would go, the next time the main window is activated
+    // (a box closed, say), to the widget after it in the main window's order, which may lie in another
+    // view's tab: that tab would come to the front, and the test would run behind it.
+    const QWidget* focus = window()->focusWidget();
+    for (auto [pane, shown] : panes)
+        if (pane && !shown) {
+            if (front && focus && pane->isAncestorOf(focus)) {
+                front->setFocus(Qt::OtherFocusReason);
+                focus = nullptr;
+            }
             pane->hide();
         }
-    }
 }
 
 int CBaseMainTestView::UpdateCommandState(shell::CommandUpdate* update, IToolbarCallback* host)
@@ -455,6 +468,10 @@ void CBaseMainTestView::StartTest()
             wm::MessageBox(GetHwnd(), L"需要有3P4W或者3V3A的接线组！", L"操作提示", wm::MB_OK);
             return;
         }
+        // A test that ended gave the instrument back: the next one takes it again, as choosing 在线测试
+        // did, and does not start without it.
+        if (!m_deviceHeld && (SwitchMode(1) == 0 || !m_deviceHeld))
+            return;
         m_onlinePhase = 0;
         if (m_reportWindow)
             m_reportWindow->ResetForNewTest();
@@ -538,16 +555,19 @@ int CBaseMainTestView::TestThreadMain()
 testkit::Evaluation CBaseMainTestView::MakeEvaluation(testkit::FrameList)
 {
     // Copies of what the parse reads: the form may change the view's settings and files meanwhile. The
-    // device information is the device's or the import's, both alive as long as the view.
+    // device information is the device's or the import's, both alive as long as the view. The run has an
+    // analyzer of its own: another view's test never sets up, parses in or cancels the one this run parses
+    // with; the view keeps it to cancel the parse.
+    m_analyzer = std::make_shared<CLVRTAnalyzer>();
     return [this, window = GetHwnd(), files = m_files, settings = m_settings,
-            lightLoad = m_snapshot.lightLoad, info = m_deviceInfo](
+            lightLoad = m_snapshot.lightLoad, info = m_deviceInfo, parser = m_analyzer](
                const std::atomic<bool>& cancelled) -> std::shared_ptr<const testkit::TestResult> {
         {
             std::scoped_lock lock(m_progressLock);
             m_parseProgress = 0;
         }
         wm::PostMessage(window, kMsgWorkerStarted, 0, 0);
-        CLVRTAnalyzer& analyzer = CLVRTAnalyzer::Instance();
+        CLVRTAnalyzer& analyzer = *parser;
         const bool csv = !files.empty() && EndsWith(files.front(), ".csv");
         if (csv)
             analyzer.SetSettings(settings);
@@ -594,6 +614,14 @@ testkit::Evaluation CBaseMainTestView::MakeEvaluation(testkit::FrameList)
 
 void CBaseMainTestView::RunStateChanged(testkit::TestState state)
 {
+    // An ended run's analyzer has nothing more to cancel; its sample windows go with the evaluation. An
+    // ended online test needs the instrument no more: other views and tools (终端配置) may have it.
+    if (state == testkit::TestState::done || state == testkit::TestState::failed ||
+        state == testkit::TestState::cancelled) {
+        m_analyzer.reset();
+        if (m_testMode == 1)
+            ReleaseDevice();
+    }
     switch (state) {
     case testkit::TestState::stopping:
         // The recording ended, by its duration or by the stop: what was recorded is downloaded.
@@ -681,10 +709,7 @@ int CBaseMainTestView::QueryClose()
     if (m_settingsPane)
         m_settingsPane->settingsDialog()->SetOfflineMode();
     m_online->StopAndResetStorage();
-    if (m_device) {
-        m_device->StopView(kRequester, 0);
-        m_device->Disconnect(kRequester);
-    }
+    ReleaseDevice();
     m_testStatus = 0;
     m_testMode = 0;
     EndExport(); // before the cache closes
@@ -814,14 +839,20 @@ void CBaseMainTestView::ResetOnline()
     if (m_settingsPane)
         m_settingsPane->settingsDialog()->SetOfflineMode();
     m_online->StopAndResetStorage();
-    if (m_device) {
-        m_device->StopView(kRequester, 0);
-        m_device->Disconnect(kRequester);
-    }
+    ReleaseDevice();
     ShowPanes(1, 0, 0, 0);
     m_testStatus = 0;
     m_testMode = 0;
     m_flowFlags[2] = 0;
+}
+
+void CBaseMainTestView::ReleaseDevice()
+{
+    if (m_device) {
+        m_device->StopView(kRequester, 0);
+        m_device->Disconnect(kRequester);
+    }
+    m_deviceHeld = false;
 }
 
 void CBaseMainTestView::DownloadEnded(bool ok, const std::wstring& error)
@@ -885,10 +916,13 @@ int CBaseMainTestView::SwitchMode(int online)
         return 1;
     if (!m_device->StartView(kRequester, 1, false)) {
         m_testMode = 0;
+        m_deviceHeld = false;
         wm::MessageBox(GetHwnd(), L"切换到常规模式波形重新连接，或者手动将QW切换到常规模式", L"错误",
                        wm::MB_OK);
         return 0;
     }
+    // From here the device lists the view, in one mode or the other, until it is released.
+    m_deviceHeld = true;
     if (!m_device->StartView(kRequester, 0, false)) {
         m_testMode = 0;
         return 0;
@@ -1004,6 +1038,8 @@ wm::LRESULT CBaseMainTestView::OnMessage(wm::UINT message, wm::WPARAM wParam, wm
     case kMsgRecordingFailed: {
         KillTestThread();
         auto text = wm::TakePosted<std::wstring>(wParam);
+        // The recording never started: the test has ended before its run, and gives the instrument back.
+        ReleaseDevice();
         m_flowFlags[2] = 0;
         m_testStatus = 0;
         m_dataSet.reset();

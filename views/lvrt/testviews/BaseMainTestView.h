@@ -39,6 +39,7 @@ class CQwInfo;
 
 namespace lvrt {
 
+class CLVRTAnalyzer;
 class CLVRTDataSet;
 class COnlineAnalystControl;
 class CSettingView;
@@ -140,7 +141,12 @@ private:
     void DownloadEnded(bool ok, const std::wstring& error);
     void ResetOnline();
     bool StartParse();
+    // Online (1): takes the instrument for the test, its link and its view in the normal mode; 0 when the
+    // device refused the mode. Offline: the test needs no instrument.
     int SwitchMode(int online);
+    // Gives the instrument back (its view and the link the test asked for); the next online start takes it
+    // again.
+    void ReleaseDevice();
     int SaveTestFiles();
     // The raw-wave export (1118): the questions here, the writing on m_exportThread; EndExport cancels a
     // running one and waits for it.
@@ -163,6 +169,8 @@ private:
     int m_paneFlags[4] = {};
     std::vector<std::string> m_files;
     std::shared_ptr<CLVRTDataSet> m_dataSet;
+    // The analyzer of the run being evaluated (window thread); the evaluation holds it too.
+    std::shared_ptr<CLVRTAnalyzer> m_analyzer;
     RideThroughResult m_result;
     TestSettings m_snapshot;
     std::mutex m_progressLock;
@@ -175,6 +183,7 @@ private:
     std::unique_ptr<COnlineAnalystControl> m_online;
     std::unique_ptr<CQwInfo> m_fileInfo; // the device information an offline import read from its files
     int m_onlinePhase = 0;               // 0 recording, 1 downloading, 2 parsing
+    bool m_deviceHeld = false;           // the device lists the view (SwitchMode) until ReleaseDevice
     bool m_recording = false;
     int m_tick = 0;
     std::thread m_downloadThread;

@@ -199,7 +199,7 @@ int main(int argc, char** argv)
     if (files.empty())
         return Usage();
 
-    auto& analyzer = lvrt::CLVRTAnalyzer::Instance();
+    lvrt::CLVRTAnalyzer analyzer;
     std::wstring refusal;
     // The record files name their instrument: its information stands for the device of an offline test.
     CQwInfo deviceInfo;
