@@ -90,6 +90,13 @@ public:
 protected:
     explicit AnalyserDevice(const AnalyserModeRules& modes);
 
+    // Create's step: the connection object for the instrument's address (the Ethernet block of info) with
+    // `channels` elements, handed to the controller.
+    void MakeComm(const DeviceCreateInfo& info, int channels);
+    // For the family's destructor, which must call it (in a base's destructor the family's parts that
+    // Close releases are gone): closes the device unless it is closing, then the link.
+    void CloseOnDestroy();
+
     // One exchange of the connection object on the link.
     template <class F> int Link(F&& call)
     {
@@ -151,6 +158,24 @@ AnalyserDevice<OwnerT, CommT, ControllerT, DisplayT>::AnalyserDevice(const Analy
 {
     AddInterface(IID_DEV_CONTROLLER, static_cast<::IDevController*>(&m_controller));
     SetPollInterval(50);
+}
+
+template <class OwnerT, class CommT, class ControllerT, class DisplayT>
+void AnalyserDevice<OwnerT, CommT, ControllerT, DisplayT>::MakeComm(const DeviceCreateInfo& info,
+                                                                    int channels)
+{
+    const std::string address = info.ethernet.Host();
+    m_comm = std::make_unique<CommT>(std::wstring(address.begin(), address.end()), channels);
+    m_controller.SetComm(m_comm.get());
+}
+
+template <class OwnerT, class CommT, class ControllerT, class DisplayT>
+void AnalyserDevice<OwnerT, CommT, ControllerT, DisplayT>::CloseOnDestroy()
+{
+    if (!IsClosing())
+        Close(true);
+    if (m_comm)
+        m_comm->Disconnect();
 }
 
 template <class OwnerT, class CommT, class ControllerT, class DisplayT>

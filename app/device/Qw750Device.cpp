@@ -110,10 +110,7 @@ Qw750Device::Qw750Device() : AnalyserDevice(kModeRules) {}
 
 Qw750Device::~Qw750Device()
 {
-    if (!IsClosing())
-        Close(true);
-    if (m_comm)
-        m_comm->Disconnect();
+    CloseOnDestroy();
 }
 
 bool Qw750Device::IsNormalMode(int mode)
@@ -144,9 +141,7 @@ bool Qw750Device::Create(const DeviceCreateInfo* info)
     const std::wstring model = info->model ? info->model : L"";
     m_modelText.assign(model.begin(), model.end());
     InitCache(kChannels, 0);
-    const std::string address = info->ethernet.Host();
-    m_comm = std::make_unique<SCPI_COMM::QWSCPIComm>(std::wstring(address.begin(), address.end()), kChannels);
-    m_controller.SetComm(m_comm.get());
+    MakeComm(*info, kChannels);
     return true;
 }
 

@@ -64,10 +64,7 @@ QwDevice::QwDevice() : AnalyserDevice(kModeRules) {}
 
 QwDevice::~QwDevice()
 {
-    if (!IsClosing())
-        Close(true);
-    if (m_comm)
-        m_comm->Disconnect();
+    CloseOnDestroy();
 }
 
 bool QwDevice::IsNormalMode(int mode)
@@ -167,11 +164,8 @@ bool QwDevice::Create(const DeviceCreateInfo* info)
             StoreRecord(named);
         }
     }
-    const std::string address = info->ethernet.Host();
-    m_comm =
-        std::make_unique<SCPI_COMM::QW760SCPIComm>(std::wstring(address.begin(), address.end()), channels);
+    MakeComm(*info, channels);
     PrepareHostTable();
-    m_controller.SetComm(m_comm.get());
     m_header = std::make_unique<SCPI_COMM::QwDataHdrBlock>(channels, channels / 2);
     m_samples = std::make_unique<SCPI_COMM::QwSampleBlock>(channels, groups, '0');
     m_extended = std::make_unique<SCPI_COMM::QwDataExBlock>(QwDataExCapacities{}, channels, groups);
