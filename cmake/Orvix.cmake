@@ -42,12 +42,20 @@ function(orvix_add_library name kind)
   endif()
 endfunction()
 
+# The version script of the modules the suite loads by their one export (view plug-ins, display modules):
+# every symbol of module <name> stays inside but GetInterface.
+function(_orvix_export_get_interface_only name)
+  set(map "${PROJECT_SOURCE_DIR}/cmake/ModuleExports.map")
+  target_link_options(${name} PRIVATE "-Wl,--version-script=${map}")
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${map}")
+endfunction()
+
 # orvix_add_view_plugin(<name> SOURCES ... [LIBS ...] [RESOURCES <type> <id> <file> ...])
 # A view plug-in: the module <name>.so in the program folder, where the host looks for view plug-ins, linked
 # with LIBS, and the resource table of RESOURCES (orvix_add_resources), which the plug-in hands its frame
-# (views::PluginSpec::resources). Its version script (cmake/ViewPlugin.map) keeps every symbol inside but the
-# export GetInterface: the resource table, and template code of the standard library and of Qt, which their
-# headers mark visible, stay inside the plug-in as well.
+# (views::PluginSpec::resources). Its version script (cmake/ModuleExports.map) keeps every symbol inside but
+# the export GetInterface: the resource table, and template code of the standard library and of Qt, which
+# their headers mark visible, stay inside the plug-in as well.
 function(orvix_add_view_plugin name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;RESOURCES" ${ARGN})
   _orvix_check_args(orvix_add_view_plugin ${A_UNPARSED_ARGUMENTS})
@@ -56,14 +64,36 @@ function(orvix_add_view_plugin name)
   endif()
   orvix_add_library(${name} MODULE SOURCES ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
-  set(map "${PROJECT_SOURCE_DIR}/cmake/ViewPlugin.map")
-  target_link_options(${name} PRIVATE "-Wl,--version-script=${map}")
-  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${map}")
+  _orvix_export_get_interface_only(${name})
   if(A_RESOURCES)
     orvix_add_resources(${name} RESOURCES ${A_RESOURCES})
   endif()
   # tests/CMakeLists.txt checks the exports of every one.
   set_property(GLOBAL APPEND PROPERTY ORVIX_VIEW_PLUGINS ${name})
+endfunction()
+
+# orvix_add_display_module(<name> ENTRY <source> CORE <library> SOURCES ... [LIBS ...] [TESTS <folder> ...])
+# A terminal display module in two parts: its code, the static library CORE of SOURCES linked (publicly)
+# with LIBS, so that the module's tests and fuzz targets reach the same code; and the module <name>.so of
+# ENTRY (its GetInterface) over CORE, in the program folder's Views/qw/, where the views load their display
+# modules from. Like a view plug-in it exports GetInterface only (cmake/ModuleExports.map). TESTS names the
+# module folder's sub-folders of tests and fuzz targets (tests/, fuzz/), added once both parts are made.
+function(orvix_add_display_module name)
+  cmake_parse_arguments(A "" "ENTRY;CORE" "SOURCES;LIBS;TESTS" ${ARGN})
+  _orvix_check_args(orvix_add_display_module ${A_UNPARSED_ARGUMENTS})
+  if(NOT A_ENTRY OR NOT A_CORE OR NOT A_SOURCES)
+    message(FATAL_ERROR "orvix_add_display_module(${name}): ENTRY, CORE and SOURCES are required")
+  endif()
+  orvix_add_library(${A_CORE} STATIC SOURCES ${A_SOURCES})
+  target_link_libraries(${A_CORE} PUBLIC ${A_LIBS})
+  orvix_add_library(${name} MODULE SOURCES ${A_ENTRY} SUBDIR Views/qw)
+  target_link_libraries(${name} PRIVATE ${A_CORE})
+  _orvix_export_get_interface_only(${name})
+  # tests/CMakeLists.txt checks the exports of every one.
+  set_property(GLOBAL APPEND PROPERTY ORVIX_DISPLAY_MODULES ${name})
+  foreach(folder IN LISTS A_TESTS)
+    add_subdirectory(${folder})
+  endforeach()
 endfunction()
 
 # orvix_add_executable(<name> SOURCES ...)

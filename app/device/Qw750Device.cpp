@@ -1,24 +1,14 @@
 #include "app/device/Qw750Device.h"
 
-#include "app/device/AnalyserModeSwitch.h"
-#include "app/device/QwDevice.h"
 #include "base/MemBuffer.h"
 #include "comm/TransportParams.h"
-#include "app/sdk/IComponent.h"
 #include "app/sdk/IDeviceHost.h"
-#include "compat/winmsg/WinMsg.h"
 
 #include <chrono>
 
 namespace device {
 
 namespace {
-
-const wchar_t* const kLinkFailed = L"连接设备失败，请确认设备网络是否配置正确!";
-const wchar_t* const kLinkLost = L"设备已断开连接，请确认网络状态是否良好!";
-const wchar_t* const kChannelMismatch = L"创建或搜索到的设备通道数不一致，已临时修正设备通道数!";
-const wchar_t* const kSettingsFailed = L"获取设备信息失败，请确认设备网络是否稳定!";
-const wchar_t* const kBadData = L"终端设备数据异常,请检查设备配置状态!";
 
 namespace general = layout::general;
 namespace element = layout::element;
@@ -34,8 +24,9 @@ constexpr records::Scalar<std::uint8_t> kMeasureClass = measure::kKeepModeCode;
 constexpr int kIdMeasureRecord = 48;
 
 constexpr int kChannels = 7;
-// The instrument needs a moment to show a new screen mode; the mode is asked once more after it.
-constexpr auto kModeSettle = std::chrono::milliseconds(300);
+// The normal modes run together. The instrument needs a moment to show a new screen mode: the mode is asked
+// once more after it. A switch is announced only when the instrument shows the very mode asked for.
+const AnalyserModeRules kModeRules{&Qw750Device::IsNormalMode, std::chrono::milliseconds(300), true};
 
 const CardDescriptor kCardTypes[2] = {
     {{11, 8, 9, 16},
@@ -115,19 +106,11 @@ int MeasurementClassOf(int mode)
     }
 }
 
-Qw750Device::Qw750Device()
-    : m_controller(std::make_unique<QW750DevController>(static_cast<Qw750CacheOwner&>(*this)))
-{
-    AddInterface(IID_DEV_CONTROLLER, static_cast<::IDevController*>(m_controller.get()));
-    SetPollInterval(50);
-}
+Qw750Device::Qw750Device() : AnalyserDevice(kModeRules) {}
 
 Qw750Device::~Qw750Device()
 {
-    if (!IsClosing())
-        Close(true);
-    if (m_comm)
-        m_comm->Disconnect();
+    CloseOnDestroy();
 }
 
 bool Qw750Device::IsNormalMode(int mode)
@@ -158,28 +141,17 @@ bool Qw750Device::Create(const DeviceCreateInfo* info)
     const std::wstring model = info->model ? info->model : L"";
     m_modelText.assign(model.begin(), model.end());
     InitCache(kChannels, 0);
-    const std::string address = info->ethernet.Host();
-    m_comm = std::make_unique<SCPI_COMM::QWSCPIComm>(std::wstring(address.begin(), address.end()), kChannels);
-    m_controller->SetComm(m_comm.get());
+    MakeComm(*info, kChannels);
     return true;
 }
 
-void Qw750Device::ExecuteConnect()
+InstrumentFit Qw750Device::FitToInstrument()
 {
-    if (IsConnected())
-        return;
-    if (ConnectLink(m_comm.get()) != 0) {
-        LinkOpenFailed(kLinkFailed, m_comm ? m_comm->LastOpenError() : 0);
-        return;
-    }
     uint32_t answered = kChannels;
     int cards = 0;
     if (Link([&](auto& comm) { return comm.GetSystemChannelCount(answered); }) != 0 ||
-        Link([&](auto& comm) { return comm.GetMotorCardCount(cards); }) != 0) {
-        ConnectFailed(kLinkLost);
-        CloseOnLink();
-        return;
-    }
+        Link([&](auto& comm) { return comm.GetMotorCardCount(cards); }) != 0)
+        return InstrumentFit::NoAnswer;
     bool differs = false;
     {
         std::scoped_lock lock(m_cacheLock);
@@ -188,35 +160,21 @@ void Qw750Device::ExecuteConnect()
                   static_cast<std::uint32_t>(cards) != records::get(info, general::kGroupCount);
     }
     // An instrument that claims no element, or more than the cache can hold, is not believed.
-    if (differs && answered > 0 && answered <= CQwInfo::kMaxRecords && cards >= 0 &&
-        static_cast<std::size_t>(cards) <= CQwInfo::kMaxRecords) {
-        InitCache(static_cast<int>(answered), cards);
-        m_comm->SetChannelCount(static_cast<int>(answered));
-        PostAndPopup(kChannelMismatch);
-    }
-    if (ReadDeviceSettings()) {
-        ConnectSucceeded();
-        return;
-    }
-    ConnectFailed(kSettingsFailed);
-    CloseOnLink();
+    if (!differs || answered == 0 || answered > CQwInfo::kMaxRecords || cards < 0 ||
+        static_cast<std::size_t>(cards) > CQwInfo::kMaxRecords)
+        return InstrumentFit::AsCreated;
+    InitCache(static_cast<int>(answered), cards);
+    m_comm->SetChannelCount(static_cast<int>(answered));
+    return InstrumentFit::Corrected;
 }
 
-bool Qw750Device::ReadDeviceSettings()
+bool Qw750Device::ReadSettings()
 {
-    if (!m_comm || !m_cache)
+    if (!m_cache || !ReadCacheSettings())
         return false;
-    if (!ReadCacheSettings())
-        return false;
-    {
-        std::scoped_lock lock(m_cacheLock);
-        if (m_cache)
-            m_cache->UpdateDerivedSettings();
-    }
-    Notify(DevEvent::SettingsChanged);
-    Notify(DevEvent::Group6Changed);
-    // The property panel shows the settings read.
-    TellApplication();
+    std::scoped_lock lock(m_cacheLock);
+    if (m_cache)
+        m_cache->UpdateDerivedSettings();
     return true;
 }
 
@@ -381,12 +339,6 @@ bool Qw750Device::ReadCacheSettings()
     return true;
 }
 
-void Qw750Device::CloseConnection()
-{
-    if (m_comm)
-        m_comm->Disconnect();
-}
-
 int Qw750Device::GetUpdateRate()
 {
     if (m_comm) {
@@ -403,30 +355,16 @@ int Qw750Device::GetUpdateRate()
     return m_cache ? static_cast<int>(records::get(m_cache->GetMeasureInfo(), measure::kInterval)) : 500;
 }
 
-int Qw750Device::UpdatePollInterval()
+bool Qw750Device::ReadUpdate()
 {
-    uint32_t rate = 50;
-    m_controller->GetRate(rate);
-    const int interval = AnalyserPollInterval(rate);
-    SetPollInterval(interval);
-    return interval;
-}
-
-bool Qw750Device::ReadFrame()
-{
-    if (!IsConnected() || !m_comm)
-        return false;
     const int code = Link([&](auto& comm) { return comm.GetDataHdr(m_update); });
     if (code == 0) {
         if (!m_update.empty())
             NotifyDisplays(m_update.data(), static_cast<int>(m_update.size()));
         return true;
     }
-    if (code == SCPI_COMM::result::BlockRefused) {
-        PostStatus(kBadData);
-        return true;
-    }
-    return false;
+    // A block that cannot be decoded: the status text, and the read still counts as done.
+    return RefusedBlock(code);
 }
 
 void Qw750Device::NotifyDisplays(const void* data, int length)
@@ -434,93 +372,37 @@ void Qw750Device::NotifyDisplays(const void* data, int length)
     m_displays.ForEach([&](IQw750Display* display) { display->OnData(data, length); });
 }
 
-int Qw750Device::ApplyMode(int mode)
-{
-    if (!m_comm)
-        return 1;
-    const int code = Link([&](auto& c) { return SwitchDisplayMode(c, mode); });
-    if (code != 0)
-        return 1;
-    PostStatus(L"当前模式已更改为: " + ModeText(mode));
-    return 0;
-}
-
 bool Qw750Device::StartView(const std::wstring& view, int mode, bool startReading)
 {
+    if (mode != kExclusiveMode)
+        return AnalyserDevice::StartView(view, mode, startReading);
     if (IsClosing())
         return false;
-    auto& views = Views();
-    auto runningList = [&views] {
-        std::wstring text;
-        for (const auto& entry : views)
-            text += L"\r\n\r\n" + entry.first;
-        return text;
-    };
-    if (mode == kExclusiveMode) {
-        if (views.empty())
-            return true;
-        Box(L"您必须先停止以下视图，才能继续执行：" + runningList(), L"提示", compat::winmsg::MB_OK);
-        return false;
+    if (Views().empty())
+        return true;
+    Box(L"您必须先停止以下视图，才能继续执行：" + RunningViewList(), L"提示", compat::winmsg::MB_OK);
+    return false;
+}
+
+void Qw750Device::ModeEntered(int mode)
+{
+    std::scoped_lock lock(m_cacheLock);
+    if (m_cache) {
+        records::set(m_cache->MutableSection(layout::kMeasure), kMeasureClass,
+                     static_cast<std::uint8_t>(MeasurementClassOf(mode)));
+        m_cache->NotifyChange(kIdMeasureRecord, nullptr);
     }
-    auto together = [](int a, int b) { return a == b || (IsNormalMode(a) && IsNormalMode(b)); };
-    if (!views.empty()) {
-        const auto& first = *views.begin();
-        if (!together(first.second, mode)) {
-            Box(L"设备当前模式为[" + ModeText(first.second) + L"],而视图[" + view + L"]要求切换到模式为[" +
-                    ModeText(mode) + L"]\r\n\r\n您必须先停止以下视图，才能继续执行：" + runningList(),
-                L"提示", compat::winmsg::MB_OK);
-            return false;
-        }
-        views[view] = mode;
-    }
-    auto shownMode = [this] {
-        int shown = -1;
-        return Link([&](auto& comm) { return comm.GetDisplayMode(shown); }) == 0 ? shown : -1;
-    };
-    bool switched = false;
-    bool ready = false;
-    if (IsNormalMode(mode) && IsNormalMode(shownMode()))
-        ready = true;
-    if (!ready && ApplyMode(mode) == 0) {
-        int shown = shownMode();
-        if (!together(shown, mode)) {
-            // The user-interface thread waits, serving the sends other threads make to its windows.
-            compat::winmsg::WaitServingSends([] { return false; }, kModeSettle);
-            shown = shownMode();
-        }
-        ready = together(shown, mode);
-        switched = shown == mode;
-    }
-    if (!ready) {
-        Box(L"设备切换模式为[" + ModeText(mode) + L"]失败，请查看设备并确保可以切换模式", L"操作提示",
-            compat::winmsg::MB_OK);
-        return false;
-    }
+}
+
+void Qw750Device::BeforeReading()
+{
+    bool hold = false;
     {
         std::scoped_lock lock(m_cacheLock);
-        if (m_cache) {
-            records::set(m_cache->MutableSection(layout::kMeasure), kMeasureClass,
-                         static_cast<std::uint8_t>(MeasurementClassOf(mode)));
-            m_cache->NotifyChange(kIdMeasureRecord, nullptr);
-        }
+        hold = m_cache && records::get(m_cache->GetMeasureInfo(), measure::kHold) != 0;
     }
-    views[view] = mode;
-    if (switched) {
-        int value = mode;
-        Notify(DevEvent::ModeChanged, &value);
-    }
-    if (startReading && GetState() != 1) {
-        bool hold = false;
-        {
-            std::scoped_lock lock(m_cacheLock);
-            hold = m_cache && records::get(m_cache->GetMeasureInfo(), measure::kHold) != 0;
-        }
-        if (!hold)
-            Link([](auto& comm) { return comm.ClearDataEx(); });
-        if (!StartReadingOrDrop())
-            return false;
-    }
-    return true;
+    if (!hold)
+        Link([](auto& comm) { return comm.ClearDataEx(); });
 }
 
 int Qw750Device::OpenRecordFile(const wchar_t*, IRecordSet**)
@@ -528,19 +410,15 @@ int Qw750Device::OpenRecordFile(const wchar_t*, IRecordSet**)
     return 0;
 }
 
-int Qw750Device::GetInfoData(int type, Utility::MemBuffer** buffer, int index)
+int Qw750Device::CopyInfo(int type, Utility::MemBuffer& buffer, int index)
 {
-    if (!buffer || !*buffer)
-        return 10;
-    if (type < 0 || type > 6)
-        return 9;
     std::scoped_lock lock(m_cacheLock);
     if (!m_cache)
         return 1;
     auto copy = [&](IQwInfo::Bytes bytes) {
         if (bytes.empty())
             return 1;
-        return (*buffer)->CopyData(bytes.data(), static_cast<uint32_t>(bytes.size())) ? 0 : 1;
+        return buffer.CopyData(bytes.data(), static_cast<uint32_t>(bytes.size())) ? 0 : 1;
     };
     const auto general = m_cache->GetGeneralInfo();
     switch (type) {
@@ -548,7 +426,7 @@ int Qw750Device::GetInfoData(int type, Utility::MemBuffer** buffer, int index)
         return copy(general.subspan(general::kChannel.offset, 4));
     case 1: {
         const std::uint32_t groups = records::get(general, general::kChannel) / 2;
-        return (*buffer)->CopyData(&groups, sizeof groups) ? 0 : 1;
+        return buffer.CopyData(&groups, sizeof groups) ? 0 : 1;
     }
     case 2:
         return copy(m_cache->GetMeasureInfo());
@@ -572,23 +450,6 @@ void Qw750Device::AddDisplay(IBase* view)
         display->Show(cache);
         return true;
     });
-}
-
-void Qw750Device::RemoveDisplay(IBase* view)
-{
-    if (IQw750Display* display = sdk::QueryAs<IQw750Display>(view, IID_DISPLAY))
-        m_displays.Remove(display);
-}
-
-int Qw750Device::RunControllerCall(const std::function<int()>& exchange)
-{
-    return RunOnLink(exchange);
-}
-
-void Qw750Device::AnnounceSettings()
-{
-    Notify(DevEvent::SettingsChanged);
-    TellApplication();
 }
 
 void Qw750Device::ReleaseFamilyParts()

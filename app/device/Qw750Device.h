@@ -11,9 +11,8 @@
 // inside this library holds the cache lock (CacheLock). Displays get the cache at attach and read it
 // during their data operation, on the acquisition thread.
 
+#include "app/device/AnalyserDevice.h"
 #include "app/device/CQwInfo.h"
-#include "app/device/DeviceBase.h"
-#include "app/device/DisplayList.h"
 #include "app/device/QW750DevController.h"
 #include "app/scpi/QWSCPIComm.h"
 #include "app/sdk/IDisplay.h"
@@ -47,7 +46,8 @@ const CardDescriptor* CardDescriptorOf(int cardType);
 // 5 flicker, 10 any other number.
 int MeasurementClassOf(int mode);
 
-class Qw750Device final : public DeviceBase, private Qw750CacheOwner {
+class Qw750Device final
+    : public AnalyserDevice<Qw750CacheOwner, SCPI_COMM::QWSCPIComm, QW750DevController, IQw750Display> {
 public:
     // The exclusive-use mode of StartView: granted only while no view runs, and never recorded.
     static constexpr int kExclusiveMode = 100;
@@ -56,21 +56,12 @@ public:
     ~Qw750Device() override;
 
     bool Create(const DeviceCreateInfo* info) override;
+    // AnalyserDevice's StartView, and beside it the exclusive-use mode.
     bool StartView(const std::wstring& view, int mode, bool startReading) override;
     // This family opens no record files: 0, *out unchanged.
     int OpenRecordFile(const wchar_t* path, IRecordSet** out) override;
-    int GetInfoData(int type, Utility::MemBuffer** buffer, int index) override;
     void AddDisplay(IBase* view) override;
-    // Takes the view's display off the list; once it returns the device calls it no more.
-    void RemoveDisplay(IBase* view) override;
-
     int GetUpdateRate() override;
-    bool ReadDeviceSettings() override;
-    void ExecuteConnect() override;
-    void CloseConnection() override;
-    int UpdatePollInterval() override;
-    bool ReadFrame() override;
-    int ApplyMode(int mode) override;
 
     // Hands one raw update to every attached display, outside the display-list lock.
     virtual void NotifyDisplays(const void* data, int length);
@@ -81,32 +72,29 @@ public:
     // CacheLock() while reading it on a thread other than the acquisition thread.
     CQwInfo* Cache() { return m_cache.get(); }
     std::unique_lock<std::recursive_mutex> CacheLock() { return std::unique_lock(m_cacheLock); }
-    QW750DevController& Controller() { return *m_controller; }
-    SCPI_COMM::QWSCPIComm* Comm() { return m_comm.get(); }
     int ChannelCount();
 
 protected:
     void ReleaseFamilyParts() override;
 
 private:
+    // The family's steps.
+    InstrumentFit FitToInstrument() override;
+    bool ReadSettings() override;
+    bool ReadUpdate() override;
+    int CopyInfo(int type, Utility::MemBuffer& buffer, int index) override;
+    // The measurement class of the mode goes into the cache.
+    void ModeEntered(int mode) override;
+    // Unless the instrument holds its values, its extended-block queue is emptied before the reading starts.
+    void BeforeReading() override;
+
     // Qw750CacheOwner
-    int RunControllerCall(const std::function<int()>& exchange) override;
-    void LinkFailed() override { DropFailedLink(); }
-    void DisconnectAsked() override { DropLink(); }
-    void AnnounceSettings() override;
-    void RecomputePollInterval() override { UpdatePollInterval(); }
-    IDevice* OwnerDevice() override { return this; }
     CQwInfo* InfoCache() override { return m_cache.get(); }
     std::unique_lock<std::recursive_mutex> LockCache() override { return CacheLock(); }
 
     bool ReadCacheSettings();
     // Resets the cache to its defaults for the channel and motor-card counts, keeping the model text.
     void InitCache(int channels, int motorCards);
-    // One exchange of the connection object on the link.
-    template <class F> int Link(F&& call)
-    {
-        return RunOnLink([&] { return call(*m_comm); });
-    }
     // One exchange whose result goes into the cache: store(cache) under the cache lock when it succeeded.
     template <class F, class S> int Read(F&& call, S&& store)
     {
@@ -119,9 +107,6 @@ private:
         return code;
     }
 
-    std::unique_ptr<QW750DevController> m_controller;
-    DisplayList<IQw750Display> m_displays;
-    std::unique_ptr<SCPI_COMM::QWSCPIComm> m_comm;
     std::recursive_mutex m_cacheLock;
     std::unique_ptr<CQwInfo> m_cache;
     std::string m_modelText;

@@ -1,15 +1,12 @@
 #include "app/device/QwDevice.h"
 
-#include "app/device/AnalyserModeSwitch.h"
 #include "app/device/QwRecordParts.h"
 #include "app/record/RecordSet.h"
 #include "app/sdk/IRecordSet.h"
 #include "base/MemBuffer.h"
 #include "base/StringFunctions.h"
 #include "comm/TransportParams.h"
-#include "app/sdk/IComponent.h"
 #include "app/sdk/IDeviceHost.h"
-#include "compat/winmsg/WinMsg.h"
 
 #include <algorithm>
 #include <array>
@@ -19,20 +16,6 @@
 namespace device {
 
 namespace {
-
-const wchar_t* const kLinkFailed = L"连接设备失败，请确认设备网络是否配置正确!";
-const wchar_t* const kLinkLost = L"设备已断开连接，请确认网络状态是否良好!";
-const wchar_t* const kChannelMismatch = L"创建或搜索到的设备通道数不一致，已临时修正设备通道数!";
-const wchar_t* const kSettingsFailed = L"获取设备信息失败，请确认设备网络是否稳定!";
-const wchar_t* const kBadData = L"终端设备数据异常,请检查设备配置状态!";
-
-const std::array<const wchar_t*, 22> kModeTexts = {
-    L"常规模式--数值",         L"常规模式--波形",      L"常规模式--向量",        L"谐波模式--谐波",
-    L"周期波动模式--周期波动", L"闪变模式--闪变分析",  L"常规模式--积分",        L"常规模式--电机",
-    L"常规模式--柱状图",       L"常规模式--趋势",      L"常规模式--波形运算",    L"FFT模式--FFT",
-    L"IEC谐波模式--IEC谐波",   L"常规模式--数值+波形", L"常规模式--数值+柱状图", L"常规模式--数值+趋势",
-    L"常规模式--波形+柱状图",  L"常规模式--波形+趋势", L"常规模式--柱状图+趋势", L"常规模式--数值+波形运算",
-    L"常规模式--数值+FFT",     L"常规模式--波形+FFT"};
 
 std::mutex g_factoryLock;
 RecordSetFactory g_factory;
@@ -60,6 +43,10 @@ bool IsSevenChannelModel(const std::wstring& model)
     return model == L"QW760" || model == L"QW730" || model == L"QW770";
 }
 
+// The normal modes run together; the instrument shows a mode it takes at once, and every switch it took is
+// announced.
+const AnalyserModeRules kModeRules{&QwDevice::IsNormalMode, std::chrono::milliseconds(0), false};
+
 template <class T> T CastTo(qwinfo::PerElement<T>, int value)
 {
     return static_cast<T>(value);
@@ -73,23 +60,11 @@ void SetRecordSetFactory(RecordSetFactory factory)
     g_factory = std::move(factory);
 }
 
-std::wstring ModeText(int mode)
-{
-    return mode >= 0 && mode < static_cast<int>(kModeTexts.size()) ? kModeTexts[mode] : L"";
-}
-
-QwDevice::QwDevice() : m_controller(*this)
-{
-    AddInterface(IID_DEV_CONTROLLER, static_cast<::IDevController*>(&m_controller));
-    SetPollInterval(50);
-}
+QwDevice::QwDevice() : AnalyserDevice(kModeRules) {}
 
 QwDevice::~QwDevice()
 {
-    if (!IsClosing())
-        Close(true);
-    if (m_comm)
-        m_comm->Disconnect();
+    CloseOnDestroy();
 }
 
 bool QwDevice::IsNormalMode(int mode)
@@ -189,11 +164,8 @@ bool QwDevice::Create(const DeviceCreateInfo* info)
             StoreRecord(named);
         }
     }
-    const std::string address = info->ethernet.Host();
-    m_comm =
-        std::make_unique<SCPI_COMM::QW760SCPIComm>(std::wstring(address.begin(), address.end()), channels);
+    MakeComm(*info, channels);
     PrepareHostTable();
-    m_controller.SetComm(m_comm.get());
     m_header = std::make_unique<SCPI_COMM::QwDataHdrBlock>(channels, channels / 2);
     m_samples = std::make_unique<SCPI_COMM::QwSampleBlock>(channels, groups, '0');
     m_extended = std::make_unique<SCPI_COMM::QwDataExBlock>(QwDataExCapacities{}, channels, groups);
@@ -229,51 +201,23 @@ void QwDevice::PrepareHostTable()
     m_hostTable.entry14 = &DoesNothing;
 }
 
-void QwDevice::ExecuteConnect()
+InstrumentFit QwDevice::FitToInstrument()
 {
-    if (IsConnected())
-        return;
-    if (ConnectLink(m_comm.get()) != 0) {
-        LinkOpenFailed(kLinkFailed, m_comm ? m_comm->LastOpenError() : 0);
-        return;
-    }
     uint32_t answered = 6;
-    if (Link([&](auto& comm) { return comm.GetSystemChannelCount(answered); }) != 0) {
-        ConnectFailed(kLinkLost);
-        CloseOnLink();
-        return;
-    }
-    if (static_cast<int>(answered) != m_channels && answered > 0 && answered <= kMostChannels) {
-        const int channels = static_cast<int>(answered);
-        Allocate(channels, channels / 2);
-        m_comm->SetChannelCount(channels);
-        m_header->SetCounts(channels, channels / 2);
-        m_samples->Resize(channels, channels / 2);
-        m_extended->SetCounts(channels, channels / 2);
-        PostAndPopup(kChannelMismatch);
-    }
-    if (ReadDeviceSettings()) {
-        ConnectSucceeded();
-        return;
-    }
-    ConnectFailed(kSettingsFailed);
-    CloseOnLink();
+    if (Link([&](auto& comm) { return comm.GetSystemChannelCount(answered); }) != 0)
+        return InstrumentFit::NoAnswer;
+    if (static_cast<int>(answered) == m_channels || answered == 0 || answered > kMostChannels)
+        return InstrumentFit::AsCreated;
+    const int channels = static_cast<int>(answered);
+    Allocate(channels, channels / 2);
+    m_comm->SetChannelCount(channels);
+    m_header->SetCounts(channels, channels / 2);
+    m_samples->Resize(channels, channels / 2);
+    m_extended->SetCounts(channels, channels / 2);
+    return InstrumentFit::Corrected;
 }
 
-bool QwDevice::ReadDeviceSettings()
-{
-    if (!m_comm)
-        return false;
-    if (!ReadRecordSettings())
-        return false;
-    Notify(DevEvent::SettingsChanged);
-    Notify(DevEvent::Group6Changed);
-    // The property panel shows the settings read.
-    TellApplication();
-    return true;
-}
-
-bool QwDevice::ReadRecordSettings()
+bool QwDevice::ReadSettings()
 {
     // The settings are read into a copy, so that the record is locked only to take the copy and to
     // store it back, never across an exchange.
@@ -513,12 +457,6 @@ bool QwDevice::ReadRecordSettingsInto(QwInfo& r)
     return true;
 }
 
-void QwDevice::CloseConnection()
-{
-    if (m_comm)
-        m_comm->Disconnect();
-}
-
 int QwDevice::GetUpdateRate()
 {
     if (m_comm) {
@@ -532,27 +470,14 @@ int QwDevice::GetUpdateRate()
     return record ? static_cast<int>(record->get(qwinfo::update_rate)) : 100;
 }
 
-int QwDevice::UpdatePollInterval()
+bool QwDevice::ReadUpdate()
 {
-    uint32_t rate = 50;
-    m_controller.GetRate(rate);
-    const int interval = AnalyserPollInterval(rate);
-    SetPollInterval(interval);
-    return interval;
-}
-
-bool QwDevice::ReadFrame()
-{
-    if (!IsConnected() || !m_comm)
-        return false;
     // A block that cannot be decoded ends the update there: the status text, no frame, and the read still
     // counts as done (true). Any other failure fails the read.
     bool refused = false;
     auto read = [&](int code) {
-        if (code == SCPI_COMM::result::BlockRefused) {
-            PostStatus(kBadData);
+        if (RefusedBlock(code))
             refused = true;
-        }
         return code;
     };
     bool extendedOk = false;
@@ -575,68 +500,6 @@ bool QwDevice::ReadFrame()
         const auto frame = QwLiveFrame::Make(m_header->shared_record(), m_samples->shared_record(),
                                              m_extended->shared_record());
         m_displays.ForEach([&frame](IQwDisplay* display) { display->OnFrame(frame); });
-    }
-    return true;
-}
-
-int QwDevice::ApplyMode(int mode)
-{
-    if (!m_comm)
-        return 1;
-    const int code = Link([&](auto& c) { return SwitchDisplayMode(c, mode); });
-    if (code != 0)
-        return 1;
-    PostStatus(L"当前模式已更改为: " + ModeText(mode));
-    return 0;
-}
-
-bool QwDevice::StartView(const std::wstring& view, int mode, bool startReading)
-{
-    if (IsClosing())
-        return false;
-    bool changed = true;
-    auto& views = Views();
-    if (!views.empty()) {
-        const auto& first = *views.begin();
-        if (first.second == mode || (IsNormalMode(first.second) && IsNormalMode(mode))) {
-            views[view] = mode;
-        } else {
-            std::wstring text = L"设备当前模式为[" + ModeText(first.second) + L"],而视图[" + view +
-                                L"]要求切换到模式为[" + ModeText(mode) +
-                                L"]\r\n\r\n您必须先停止以下视图，才能继续执行：";
-            for (const auto& entry : views)
-                text += L"\r\n\r\n" + entry.first;
-            Box(text, L"提示", compat::winmsg::MB_OK);
-            return false;
-        }
-    }
-    bool ready = false;
-    if (IsNormalMode(mode)) {
-        int shown = -1;
-        if (Link([&](auto& comm) { return comm.GetDisplayMode(shown); }) == 0 && IsNormalMode(shown)) {
-            changed = false;
-            ready = true;
-        }
-    }
-    if (!ready) {
-        int shown = -1;
-        if (ApplyMode(mode) == 0 && Link([&](auto& comm) { return comm.GetDisplayMode(shown); }) == 0 &&
-            (shown == mode || (IsNormalMode(shown) && IsNormalMode(mode)))) {
-            ready = true;
-        } else {
-            Box(L"设备切换模式为[" + ModeText(mode) + L"]失败，请查看设备并确保可以切换模式", L"操作提示",
-                compat::winmsg::MB_OK);
-            return false;
-        }
-    }
-    views[view] = mode;
-    if (changed) {
-        int value = mode;
-        Notify(DevEvent::ModeChanged, &value);
-    }
-    if (startReading && GetState() != 1) {
-        if (!StartReadingOrDrop())
-            return false;
     }
     return true;
 }
@@ -694,34 +557,18 @@ int QwDevice::UpdateDeviceInfo(const QwInfo* info)
     return 1;
 }
 
-int QwDevice::GetInfoData(int type, Utility::MemBuffer** buffer, int)
+int QwDevice::CopyInfo(int type, Utility::MemBuffer& buffer, int)
 {
-    if (!buffer || !*buffer)
-        return 10;
-    if (type < 0 || type > 6)
-        return 9;
     std::scoped_lock lock(m_recordLock);
     const QwInfo* record = RecordPointer();
     if (!record)
         return 1;
-    return CopyInfoPart(*record, type, **buffer);
+    return CopyInfoPart(*record, type, buffer);
 }
 
 void QwDevice::AddDisplay(IBase* view)
 {
     AddRecordDisplay(m_displays, view, RecordPointer(), &m_hostTable);
-}
-
-void QwDevice::RemoveDisplay(IBase* view)
-{
-    if (IQwDisplay* display = sdk::QueryAs<IQwDisplay>(view, IID_DISPLAY))
-        m_displays.Remove(display);
-}
-
-void QwDevice::AnnounceSettings()
-{
-    Notify(DevEvent::SettingsChanged);
-    TellApplication();
 }
 
 void QwDevice::ReleaseFamilyParts()

@@ -6,8 +6,7 @@
 // (header, extended and sample blocks) per poll interval and hands it to the data callback and the
 // attached displays. Its controller (QWDevController) answers IID_DEV_CONTROLLER.
 
-#include "app/device/DeviceBase.h"
-#include "app/device/DisplayList.h"
+#include "app/device/AnalyserDevice.h"
 #include "app/device/QWDevController.h"
 #include "app/scpi/QW760SCPIComm.h"
 #include "app/sdk/DisplayHostTable.h"
@@ -31,30 +30,16 @@ using RecordSetFactory =
 // Installs the factory (the record code does at start-up; tests give a double).
 void SetRecordSetFactory(RecordSetFactory factory);
 
-// The texts of the display modes, by mode number; empty for a number without one.
-std::wstring ModeText(int mode);
-
-class QwDevice final : public DeviceBase, private QwRecordOwner {
+class QwDevice final
+    : public AnalyserDevice<QwRecordOwner, SCPI_COMM::QW760SCPIComm, QWDevController, IQwDisplay> {
 public:
     QwDevice();
     ~QwDevice() override;
 
     bool Create(const DeviceCreateInfo* info) override;
-    bool StartView(const std::wstring& view, int mode, bool startReading) override;
     int OpenRecordFile(const wchar_t* path, IRecordSet** out) override;
-    int GetInfoData(int type, Utility::MemBuffer** buffer, int index) override;
     void AddDisplay(IBase* view) override;
-    // Takes the view's display off the list; once it returns the device calls it no more (a delivery in
-    // progress on the acquisition thread is waited for).
-    void RemoveDisplay(IBase* view) override;
-
     int GetUpdateRate() override;
-    bool ReadDeviceSettings() override;
-    void ExecuteConnect() override;
-    void CloseConnection() override;
-    int UpdatePollInterval() override;
-    bool ReadFrame() override;
-    int ApplyMode(int mode) override;
 
     // A record file's device information: adopted when it has this device's channel count (1), else 0.
     int UpdateDeviceInfo(const QwInfo* info);
@@ -66,8 +51,6 @@ public:
     // reading that must not see an update half made.
     QwInfo* Record() { return RecordPointer(); }
     std::unique_lock<std::recursive_mutex> RecordLock() { return std::unique_lock(m_recordLock); }
-    QWDevController& Controller() { return m_controller; }
-    SCPI_COMM::QW760SCPIComm* Comm() { return m_comm.get(); }
     // The table every attached display gets (its address stays the same for the device's life). A host
     // program in this process may replace entries before it attaches its displays: the soft-key entries,
     // or the request entry with one that passes what it does not serve on to the one it replaced.
@@ -79,13 +62,13 @@ protected:
     void ReleaseFamilyParts() override;
 
 private:
+    // The family's steps.
+    InstrumentFit FitToInstrument() override;
+    bool ReadSettings() override;
+    bool ReadUpdate() override;
+    int CopyInfo(int type, Utility::MemBuffer& buffer, int index) override;
+
     // QwRecordOwner
-    int RunControllerCall(const std::function<int()>& exchange) override { return RunOnLink(exchange); }
-    void LinkFailed() override { DropFailedLink(); }
-    void DisconnectAsked() override { DropLink(); }
-    void AnnounceSettings() override;
-    void RecomputePollInterval() override { UpdatePollInterval(); }
-    IDevice* OwnerDevice() override { return this; }
     LockedRecord InfoRecord() override
     {
         std::unique_lock lock(m_recordLock);
@@ -101,23 +84,14 @@ private:
     // Makes the record equal to next in place (the caller holds the record lock): false, nothing changed,
     // when next has more channels than the record has room for.
     bool StoreRecord(const QwInfo& next);
-    // One exchange of the connection object on the link.
-    template <class F> int Link(F&& call)
-    {
-        return RunOnLink([&] { return call(*m_comm); });
-    }
-    bool ReadRecordSettings();
     bool ReadRecordSettingsInto(QwInfo& record);
 
-    QWDevController m_controller;
     // The displays' settings stores (current, defaults, skin): from Create until the device is destroyed,
     // as the host table that points at them. Null when the host has none.
     std::shared_ptr<DisplayConfiger> m_currentStore;
     std::shared_ptr<DisplayConfiger> m_defaultStore;
     std::shared_ptr<DisplayConfiger> m_skinStore;
     DisplayHostTable m_hostTable;
-    DisplayList<IQwDisplay> m_displays;
-    std::unique_ptr<SCPI_COMM::QW760SCPIComm> m_comm;
     // The record is written by the connect worker, the controller's callers and the record set, and read
     // by them and the acquisition thread: every access in this library holds the lock. The displays read
     // it through the pointer they got at attach, without the lock, from any thread: so the record is

@@ -1,29 +1,10 @@
-// Arrowfield: the vector (phasor) display module. One export, GetInterface; everything else is hidden.
+// Arrowfield: the vector (phasor) display module. One export, GetInterface; everything else is hidden. The
+// module itself sends no lines to its log.
 #include "terminal/Arrowfield/VectorDisplay.h"
-#include "terminal/DisplayLog.h"
+#include "terminal/ModuleEntry.h"
 
-#include <memory>
-#include <type_traits>
-
-namespace {
-
-// The library's log, made on the first GetInterface call that brings a host table and kept until the
-// library is unloaded. The module itself sends no lines.
-std::unique_ptr<DisplayLog>& ModuleLog()
+extern "C" IQwSubDisplay* GetInterface(int id, const DisplayHostTable* host, const QwInfo* record)
 {
-    static std::unique_ptr<DisplayLog> log;
-    return log;
+    return terminal::OpenDisplay(host, record,
+                                 [&](DisplayLog&) { return new CVectorSubDisplayImpl(id, host, record); });
 }
-
-} // namespace
-
-extern "C" ORVIX_EXPORT IQwSubDisplay* GetInterface(int id, const DisplayHostTable* host,
-                                                    const QwInfo* record)
-{
-    if (!host || !record)
-        return nullptr;
-    if (!ModuleLog())
-        ModuleLog() = std::make_unique<DisplayLog>(host);
-    return new CVectorSubDisplayImpl(id, host, record);
-}
-static_assert(std::is_same_v<decltype(&GetInterface), GetInterfaceFunction>);

@@ -1,30 +1,10 @@
 // Binstack: the histogram (harmonic bar-graph) display module. One export, GetInterface; everything else is
-// hidden.
+// hidden. The module itself sends no lines to its log.
 #include "terminal/Binstack/HistogramDlg.h"
-#include "terminal/DisplayLog.h"
+#include "terminal/ModuleEntry.h"
 
-#include <memory>
-#include <type_traits>
-
-namespace {
-
-// The library's log, made on the first GetInterface call that brings a host table and kept until the
-// library is unloaded. The module itself sends no lines.
-std::unique_ptr<DisplayLog>& ModuleLog()
+extern "C" IQwSubDisplay* GetInterface(int id, const DisplayHostTable* host, const QwInfo* record)
 {
-    static std::unique_ptr<DisplayLog> log;
-    return log;
+    return terminal::OpenDisplay(host, record,
+                                 [&](DisplayLog&) { return new CHistogramSubDisplayImpl(id, host, record); });
 }
-
-} // namespace
-
-extern "C" ORVIX_EXPORT IQwSubDisplay* GetInterface(int id, const DisplayHostTable* host,
-                                                    const QwInfo* record)
-{
-    if (!host || !record)
-        return nullptr;
-    if (!ModuleLog())
-        ModuleLog() = std::make_unique<DisplayLog>(host);
-    return new CHistogramSubDisplayImpl(id, host, record);
-}
-static_assert(std::is_same_v<decltype(&GetInterface), GetInterfaceFunction>);

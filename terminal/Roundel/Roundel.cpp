@@ -1,28 +1,10 @@
-// Roundel: the cycle-by-cycle display module. One export, GetInterface; everything else is hidden.
-#include "terminal/DisplayLog.h"
+// Roundel: the cycle-by-cycle display module. One export, GetInterface; everything else is hidden. The
+// displays write their take of each update to the module's log.
+#include "terminal/ModuleEntry.h"
 #include "terminal/Roundel/CycleManager.h"
 
-#include <memory>
-#include <type_traits>
-
-namespace {
-
-// The library's log, made on the first GetInterface call that brings a host table and kept until the
-// library is unloaded; the displays write their take of each update to it.
-std::unique_ptr<DisplayLog>& ModuleLog()
+extern "C" IQwSubDisplay* GetInterface(int, const DisplayHostTable* host, const QwInfo* record)
 {
-    static std::unique_ptr<DisplayLog> log;
-    return log;
+    return terminal::OpenDisplay(host, record,
+                                 [&](DisplayLog& log) { return new CCycleManager(host, record, &log); });
 }
-
-} // namespace
-
-extern "C" ORVIX_EXPORT IQwSubDisplay* GetInterface(int, const DisplayHostTable* host, const QwInfo* record)
-{
-    if (!host || !record)
-        return nullptr;
-    if (!ModuleLog())
-        ModuleLog() = std::make_unique<DisplayLog>(host);
-    return new CCycleManager(host, record, ModuleLog().get());
-}
-static_assert(std::is_same_v<decltype(&GetInterface), GetInterfaceFunction>);

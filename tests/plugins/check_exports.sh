@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Usage: check_exports.sh <plug-in.so>...
-# Every view plug-in hands the host its export GetInterface; nothing else of it (its resource table
-# neither) is visible to the host or to the other plug-ins. Fails naming each plug-in that exports more,
-# or lacks GetInterface.
+# Usage: check_exports.sh <module.so>...
+# Every view plug-in and display module hands its host its export GetInterface; nothing else of it (a
+# plug-in's resource table neither) is visible to the host or to the other modules. Fails naming each module
+# that exports more, or lacks GetInterface.
 set -uo pipefail
 failed=0
 for plugin in "$@"; do
@@ -25,6 +25,6 @@ for plugin in "$@"; do
   fi
 done
 if [[ $failed -eq 0 ]]; then
-  echo "$# view plug-ins export GetInterface only"
+  echo "$# modules export GetInterface only"
 fi
 exit $failed
