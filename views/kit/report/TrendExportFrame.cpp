@@ -138,8 +138,10 @@ std::wstring CaptureTrendSeries(chart::IChartform* chart, chart::IWaveRow* row, 
         for (const auto& [x, y] : *s.points)
             row->AddSample(handle, y, x, true, false);
         row->SetChannelName(handle, s.name.c_str());
-        row->FitChannel(handle);
     }
+    // One value range for the whole row, over every series' points: fitting each series in turn left the
+    // range of the last one, and the others' curves outside the picture while the legend named them.
+    row->UpdateScale();
     chart->Redraw();
     const std::wstring picture = pictures.Capture();
     row->ClearAllData();
