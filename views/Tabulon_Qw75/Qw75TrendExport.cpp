@@ -150,10 +150,11 @@ void CTrendExportOptionDlg::OnExport()
     if (m_cover)
         m_cover->GetInfo(&m_coverInfo);
 
-    tabulon::RunTrendExportWorker(
+    const bool done = tabulon::RunTrendExportWorker(
         m_progress, [this]() { ExportThread(); }, [this]() { m_cancel = true; }, m_outputPath);
     m_reader->Records().Rewind();
     m_pictures.End();
+    CloseWhenDone(done);
 }
 
 void CTrendExportOptionDlg::ExportThread()

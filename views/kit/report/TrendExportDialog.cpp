@@ -163,7 +163,7 @@ void CTrendExportOptionDlg::OnExport()
     if (m_cover)
         m_cover->GetInfo(&m_coverInfo);
 
-    RunTrendExportWorker(
+    const bool done = RunTrendExportWorker(
         m_progress, [this]() { Worker(); },
         [this]() {
             m_cancel = true;
@@ -172,6 +172,7 @@ void CTrendExportOptionDlg::OnExport()
         m_outputPath);
     m_reader->Rewind();
     m_pictures.End();
+    CloseWhenDone(done);
 }
 
 void CTrendExportOptionDlg::Worker()

@@ -150,17 +150,18 @@ std::wstring CaptureTrendSeries(chart::IChartform* chart, chart::IWaveRow* row, 
     return picture;
 }
 
-void RunTrendExportWorker(CExportProgress* progress, std::function<void()> work, std::function<void()> cancel,
+bool RunTrendExportWorker(CExportProgress* progress, std::function<void()> work, std::function<void()> cancel,
                           const std::wstring& path)
 {
     // The work reports to the dialog itself and its last report finishes it; the run joins the worker once
     // the dialog has closed, answering a box the worker still asks.
     views::ProgressRun run(*progress);
     progress->SetActions({}, std::move(cancel), [path]() { winmsg::OpenDocument(path); });
-    run.Exec([&work](const views::ProgressWorker&) {
+    const views::ProgressOutcome outcome = run.Exec([&work](const views::ProgressWorker&) {
         work();
         return true;
     });
+    return !outcome.dialogGone && outcome.dialogResult == QDialog::Accepted;
 }
 
 TrendExportOutcome FinishTrendExport(CExportProgress* progress, bool collected, bool written, bool cancelled,
@@ -199,6 +200,12 @@ CTrendExportDlgBase::~CTrendExportDlgBase()
         DeleteChartform(m_chart);
     // The cover's window is a child of this dialog: released before the dialog's children go.
     m_cover.reset();
+}
+
+void CTrendExportDlgBase::CloseWhenDone(bool progressAccepted)
+{
+    if (progressAccepted && m_outcome == Outcome::Written)
+        accept();
 }
 
 int CTrendExportDlgBase::exec()

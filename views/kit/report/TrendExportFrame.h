@@ -86,8 +86,8 @@ std::wstring CaptureTrendSeries(chart::IChartform* chart, chart::IWaveRow* row, 
 
 // Opens the progress dialog, runs work on a worker when it opens (cancel asks it to stop, the open button
 // opens path) and, when the dialog has closed after the worker's last report, joins the worker while
-// answering any box it still asks.
-void RunTrendExportWorker(CExportProgress* progress, std::function<void()> work, std::function<void()> cancel,
+// answering any box it still asks. True when the user ended the dialog with 完成(&D) or 打开报表(&O).
+bool RunTrendExportWorker(CExportProgress* progress, std::function<void()> work, std::function<void()> cancel,
                           const std::wstring& path);
 // On the worker: the end of a run reported to the progress dialog. A run stopped before the document
 // (collected false) or cancelled closes it; a document not written names the path; else finished.
@@ -110,6 +110,10 @@ public:
     virtual void OnExport() = 0;
 
     Outcome LastOutcome() const { return m_outcome; }
+    // After an export's progress dialog has closed: a written document the user ended with 完成(&D) or
+    // 打开报表(&O) ends this dialog too (accepted), the export being done; a failed or cancelled one, or a
+    // progress dialog closed otherwise, leaves it open for another try.
+    void CloseWhenDone(bool progressAccepted);
     CExportProgress* Progress() const { return m_progress; }
     // Told on the user-interface thread after each row's picture, while the worker waits (a test cancels
     // the run there).
