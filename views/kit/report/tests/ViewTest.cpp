@@ -387,8 +387,11 @@ TEST(TabulonDialogs, TheReportProgressCountsStepsAsksBeforeCancellingAndOpensThe
                     post([&]() { progress.Step(); });
                 post([&]() {
                     // 3 of 8 steps; only 取消(&C) is offered while the worker runs.
-                    EXPECT_EQ(progress.findChild<QLabel*>(QStringLiteral("4025"))->text(),
-                              QStringLiteral("37.50%"));
+                    const QLabel* percent = progress.findChild<QLabel*>(QStringLiteral("4025"));
+                    EXPECT_EQ(percent->text(), QStringLiteral("37.50%"));
+                    // The last step's text fits its place whole.
+                    EXPECT_LE(percent->fontMetrics().horizontalAdvance(QStringLiteral("100.00%")),
+                              percent->contentsRect().width());
                     EXPECT_TRUE(button("2")->isVisible());
                     EXPECT_FALSE(button("1")->isVisible());
                     EXPECT_FALSE(button("4026")->isVisible());
