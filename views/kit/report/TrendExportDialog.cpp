@@ -163,16 +163,13 @@ void CTrendExportOptionDlg::OnExport()
     if (m_cover)
         m_cover->GetInfo(&m_coverInfo);
 
-    const bool done = RunTrendExportWorker(
-        m_progress, [this]() { Worker(); },
-        [this]() {
-            m_cancel = true;
-            m_task.cancel = true;
-        },
-        m_outputPath);
+    RunExport([this]() { Worker(); },
+              [this]() {
+                  m_cancel = true;
+                  m_task.cancel = true;
+              });
     m_reader->Rewind();
     m_pictures.End();
-    CloseWhenDone(done);
 }
 
 void CTrendExportOptionDlg::Worker()

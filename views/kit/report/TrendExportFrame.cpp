@@ -16,6 +16,7 @@
 #include <QPushButton>
 
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 namespace tabulon {
@@ -164,6 +165,35 @@ bool RunTrendExportWorker(CExportProgress* progress, std::function<void()> work,
     return !outcome.dialogGone && outcome.dialogResult == QDialog::Accepted;
 }
 
+std::wstring MissingTargetFolder(const std::wstring& path)
+{
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code error;
+    if (folder.empty() || std::filesystem::is_directory(folder, error))
+        return {};
+    return folder.wstring();
+}
+
+bool CTrendExportDlgBase::RunExport(std::function<void()> work, std::function<void()> cancel)
+{
+    const std::wstring missing = MissingTargetFolder(m_outputPath);
+    if (!missing.empty()) {
+        // Refused before the data pass, as a save dialog would refuse it: nothing is read, and the document
+        // engine is never asked to save where it cannot.
+        const QString text =
+            QStringLiteral("报表无法保存, 文件夹不存在: %1").arg(QString::fromStdWString(missing));
+        CExportProgress* progress = m_progress;
+        work = [this, progress, text]() {
+            m_outcome = Outcome::Failed;
+            QMetaObject::invokeMethod(
+                progress, [progress, text]() { progress->Failed(text); }, Qt::QueuedConnection);
+        };
+    }
+    const bool done = RunTrendExportWorker(m_progress, std::move(work), std::move(cancel), m_outputPath);
+    CloseWhenDone(done);
+    return done;
+}
+
 TrendExportOutcome FinishTrendExport(CExportProgress* progress, bool collected, bool written, bool cancelled,
                                      const std::wstring& path)
 {
@@ -177,8 +207,8 @@ TrendExportOutcome FinishTrendExport(CExportProgress* progress, bool collected, 
     if (!written) {
         // Nothing to open: the dialog names what was not written and offers only to close, so a failed
         // report never looks like a finished one.
-        const QString failedPath = QString::fromStdWString(path);
-        post([progress, failedPath]() { progress->Failed(failedPath); });
+        const QString failed = QStringLiteral("报表未生成：%1").arg(QString::fromStdWString(path));
+        post([progress, failed]() { progress->Failed(failed); });
         return TrendExportOutcome::Failed;
     }
     post([progress]() { progress->Finished(); });

@@ -23,6 +23,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
+#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 
@@ -109,6 +111,13 @@ public:
                 done->click();
             } else if (progress && progress->IsFailed()) {
                 failedCaption = modal->windowTitle().toStdString();
+                // A failure shows no progress: neither the bar nor the "已完成:" line.
+                for (const QProgressBar* bar : modal->findChildren<QProgressBar*>())
+                    progressShown = progressShown || bar->isVisible();
+                for (const QLabel* label : modal->findChildren<QLabel*>())
+                    progressShown =
+                        progressShown || (label->isVisible() && label->text().startsWith("已完成"));
+                failedPicture = modal->grab().toImage();
                 failure = modal->findChild<QWidget*>(QStringLiteral("failure"))
                               ->property("text")
                               .toString()
@@ -122,6 +131,8 @@ public:
         m_timer.start();
     }
     bool openShown = false;
+    bool progressShown = false;
+    QImage failedPicture;
     std::string failedCaption;
     std::string failure;
     std::string closeText;
@@ -264,8 +275,38 @@ TEST(TrendReport, WithoutTheTemplateTheExportEndsAsFailedAndWritesNothing)
     EXPECT_EQ(rig.closer.failedCaption, "导出失败");
     EXPECT_EQ(rig.closer.failure, "报表未生成：" + rig.output);
     EXPECT_EQ(rig.closer.closeText, "关闭(&C)");
+    EXPECT_FALSE(rig.closer.progressShown);
     EXPECT_FALSE(fs::exists(rig.output));
     EXPECT_FALSE(rig.dialog.Progress()->isVisible());
+}
+
+// A document aimed at a folder that does not exist is refused before any frame is read, naming the folder,
+// with no box of the document engine; the folder is not made. The failed dialog goes to the build
+// folder's screenshots/report-trend-export-failed.png.
+TEST(TrendReport, AFolderThatDoesNotExistIsRefusedBeforeTheRun)
+{
+    Rig rig("--frames 6");
+    rig.output = rig.folder.path("no/such/trend.docx");
+    int captured = 0;
+    rig.dialog.SetCaptureObserver([&](int, int) { ++captured; });
+    rig.dialog.OnExport();
+    EXPECT_EQ(rig.dialog.LastOutcome(), CTrendExportOptionDlg::Outcome::Failed);
+    EXPECT_EQ(captured, 0);
+    EXPECT_TRUE(rig.boxes.empty()) << testing::PrintToString(rig.boxes);
+    EXPECT_EQ(rig.closer.failedCaption, "导出失败");
+    EXPECT_EQ(rig.closer.failure, "报表无法保存, 文件夹不存在: " + rig.folder.path("no/such"));
+    EXPECT_FALSE(rig.closer.progressShown);
+    EXPECT_FALSE(rig.closer.openShown);
+    EXPECT_FALSE(fs::exists(rig.folder.path("no")));
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    EXPECT_TRUE(rig.closer.failedPicture.save(
+        QString::fromStdString((shots / "report-trend-export-failed.png").string())));
+    // The dialog stays for another try: a folder that exists writes the document.
+    rig.output = rig.folder.path("trend.docx");
+    rig.dialog.OnExport();
+    EXPECT_EQ(rig.dialog.LastOutcome(), CTrendExportOptionDlg::Outcome::Written);
+    EXPECT_TRUE(fs::exists(rig.output));
 }
 
 TEST(TrendReport, ACancelWhileTheSecondOfThreeRowsRunsLeavesNoDocument)
