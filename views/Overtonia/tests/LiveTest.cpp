@@ -322,8 +322,7 @@ template <class T> T* Child(QWidget* parent, int id)
 
 // A class A test of units 1 and 2 (20 s), then its report: the preview of the first unit's summary, and
 // the export with the average chart and the limit table ticked, one document per unit, each read back by
-// python-docx against the reference's judgement of the saved file and converted by LibreOffice; the
-// finished export's 打开报表(&O) ends the report dialog as well.
+// python-docx against the reference's judgement of the saved file and converted by LibreOffice.
 TEST(LiveReport, ATwoUnitTestIsPreviewedAndExportedOneDocumentPerUnit)
 {
     Bench bench;
@@ -430,8 +429,7 @@ TEST(LiveReport, ATwoUnitTestIsPreviewedAndExportedOneDocumentPerUnit)
 
     boxes.clear();
     view->OnCommand(401, nullptr, nullptr);
-    // 打开报表(&O) of the finished export ended the report dialog too: nothing was left to close.
-    EXPECT_EQ(stage, Stage::exported);
+    EXPECT_EQ(stage, Stage::closed);
     EXPECT_EQ(boxes, std::vector<std::string>{});
     EXPECT_TRUE(pageShown) << previewFailure.toStdString();
     EXPECT_EQ(previewOpens, 1);

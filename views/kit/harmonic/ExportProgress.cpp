@@ -133,12 +133,6 @@ std::vector<std::wstring> CExportProgress::Written() const
     return m_written;
 }
 
-bool CExportProgress::Completed() const
-{
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_finished && !m_cancel && m_problems.empty() && !m_written.empty();
-}
-
 std::wstring CExportProgress::ReportToOpen() const
 {
     if (m_units.empty())

@@ -60,8 +60,6 @@ public:
     // What "打开报表(&O)" opens.
     std::wstring ReportToOpen() const;
     bool Finished() const { return m_finished; }
-    // The job ran to its end, not cancelled, and wrote every document it was to write.
-    bool Completed() const;
 
 private:
     bool Job(const views::ProgressWorker& worker);

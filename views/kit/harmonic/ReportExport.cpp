@@ -274,9 +274,6 @@ void CExportOption::Preview()
     PrepareSummaries();
     CSummayPreview preview(*this);
     preview.exec();
-    // A report exported from the preview is done: the report dialog goes with the preview.
-    if (preview.Exported() && isVisible())
-        accept();
 }
 
 void CExportOption::Export()
@@ -285,20 +282,19 @@ void CExportOption::Export()
         return;
     if (CountCheckedUnits() > 0)
         PrepareSummaries();
-    if (ExportTicked() && isVisible())
-        accept();
+    ExportTicked();
 }
 
-bool CExportOption::ExportTicked()
+void CExportOption::ExportTicked()
 {
     if (CountCheckedUnits() == 0) {
         Warn(L"请选择需要导出的单元！", L"导出单元");
-        return false;
+        return;
     }
     const std::wstring chosen = AskReportPath();
     if (chosen.empty())
-        return false;
-    return RunExport(CExportProgress::BasePath(chosen), false);
+        return;
+    RunExport(CExportProgress::BasePath(chosen), false);
 }
 
 void CExportOption::ExportDirect()
@@ -309,7 +305,7 @@ void CExportOption::ExportDirect()
     RunExport(CExportProgress::BasePath(chosen), true);
 }
 
-bool CExportOption::RunExport(const std::wstring& basePath, bool comparison)
+void CExportOption::RunExport(const std::wstring& basePath, bool comparison)
 {
     std::vector<ExportUnit> units;
     if (!comparison) {
@@ -332,7 +328,7 @@ bool CExportOption::RunExport(const std::wstring& basePath, bool comparison)
     for (const auto& [id, view] : m_exportMap)
         views.push_back(view);
     CExportProgress progress(this, basePath, std::move(units), std::move(views));
-    return progress.exec() == QDialog::Accepted && progress.Completed();
+    progress.exec();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -352,13 +348,7 @@ CSummayPreview::CSummayPreview(CExportOption& report)
     auto* close = new QPushButton(QStringLiteral("关闭预览"), this);
     close->setObjectName(QStringLiteral("2"));
     close->setGeometry(210, 8, 100, 28);
-    connect(exportButton, &QPushButton::clicked, this, [this] {
-        if (!m_report.ExportTicked())
-            return;
-        m_exported = true;
-        ClosePreview();
-        accept();
-    });
+    connect(exportButton, &QPushButton::clicked, this, [this] { m_report.ExportTicked(); });
     connect(close, &QPushButton::clicked, this, [this] {
         ClosePreview();
         reject();

@@ -77,9 +77,7 @@ public:
     void Preview();
     void Export();
     // "导出" of the report and of the preview: the file question, then the progress dialog. No regeneration.
-    // True when every ticked unit's document was written and the user ended the progress dialog with
-    // 确定(&D) or 打开报表(&O): the export is done, and the dialog that started it closes.
-    bool ExportTicked();
+    void ExportTicked();
 
     // For the preview and the tests.
     const std::array<int32_t, 7>& UnitFlags() const { return m_unitFlags; }
@@ -93,7 +91,7 @@ public:
     IReportBase* Cover() const { return m_cover; }
 
 private:
-    bool RunExport(const std::wstring& basePath, bool comparison);
+    void RunExport(const std::wstring& basePath, bool comparison);
     int EnabledCount() const;
 
     SummaryFactory m_factory;
@@ -130,8 +128,6 @@ public:
     CPictureCtrl* Picture(int k) const { return m_pictures[static_cast<size_t>(k)]; }
     // What the control said when the last document could not be shown, else empty.
     QString FailureText() const { return m_failure; }
-    // Its 导出 ended in a done export (ExportTicked), which closed it.
-    bool Exported() const { return m_exported; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -145,7 +141,6 @@ private:
     std::unique_ptr<compat::ui::CFramerControl> m_framer;
     std::array<CPictureCtrl*, 7> m_pictures{};
     bool m_open = false;
-    bool m_exported = false; // its 导出 ended in a done export
     int m_shown = -1;
     int m_opens = 0;
     QString m_failure;
