@@ -189,9 +189,7 @@ bool CTrendExportDlgBase::RunExport(std::function<void()> work, std::function<vo
                 progress, [progress, text]() { progress->Failed(text); }, Qt::QueuedConnection);
         };
     }
-    const bool done = RunTrendExportWorker(m_progress, std::move(work), std::move(cancel), m_outputPath);
-    CloseWhenDone(done);
-    return done;
+    return RunTrendExportWorker(m_progress, std::move(work), std::move(cancel), m_outputPath);
 }
 
 TrendExportOutcome FinishTrendExport(CExportProgress* progress, bool collected, bool written, bool cancelled,
@@ -230,12 +228,6 @@ CTrendExportDlgBase::~CTrendExportDlgBase()
         DeleteChartform(m_chart);
     // The cover's window is a child of this dialog: released before the dialog's children go.
     m_cover.reset();
-}
-
-void CTrendExportDlgBase::CloseWhenDone(bool progressAccepted)
-{
-    if (progressAccepted && m_outcome == Outcome::Written)
-        accept();
 }
 
 int CTrendExportDlgBase::exec()

@@ -112,13 +112,10 @@ public:
     virtual void OnExport() = 0;
 
     Outcome LastOutcome() const { return m_outcome; }
-    // After an export's progress dialog has closed: a written document the user ended with 完成(&D) or
-    // 打开报表(&O) ends this dialog too (accepted), the export being done; a failed or cancelled one, or a
-    // progress dialog closed otherwise, leaves it open for another try.
-    void CloseWhenDone(bool progressAccepted);
-    // Runs an export to m_outputPath behind the progress dialog (RunTrendExportWorker) and then
-    // CloseWhenDone: work on the worker, cancel asked by the dialog. A target whose folder does not exist
-    // is refused without running work: the dialog fails with the folder's name and the outcome is Failed.
+    // Runs an export to m_outputPath behind the progress dialog (RunTrendExportWorker): work on the worker,
+    // cancel asked by the dialog. The dialog stays open after the export, for another one; 取消(&C) closes
+    // it. A target whose folder does not exist is refused without running work: the dialog fails with the
+    // folder's name and the outcome is Failed.
     bool RunExport(std::function<void()> work, std::function<void()> cancel);
     CExportProgress* Progress() const { return m_progress; }
     // Told on the user-interface thread after each row's picture, while the worker waits (a test cancels

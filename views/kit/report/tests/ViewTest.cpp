@@ -1155,9 +1155,6 @@ TEST(TabulonView, TheTrendDisplaysReportCommandWritesTheTrendReport)
     rig.view->OnCommand(701, nullptr, nullptr);
     ASSERT_NE(rig.view->TrendExport(), nullptr);
     EXPECT_EQ(rig.view->TrendExport()->LastOutcome(), CTrendExportOptionDlg::Outcome::Written);
-    // 完成(&D) of the finished export ended the dialog as well: only 导出(&E) of it was pressed.
-    EXPECT_EQ(driver.pressed, 1);
-    EXPECT_EQ(rig.view->TrendExport()->result(), QDialog::Accepted);
     const std::vector<std::string> dump =
         RunLines("/usr/bin/python3 " + std::string(TABULON_DOCX_DUMP) + " " + rig.saveAnswer + " 2>&1");
     EXPECT_EQ(Matching(dump, "B|reportTitle|"), std::vector<std::string>{"常规数据分析报告"});
