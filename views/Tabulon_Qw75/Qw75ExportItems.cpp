@@ -2,6 +2,7 @@
 
 #include "app/device/IQwInfo.h"
 #include "app/device/QwInfoLayout.h"
+#include "views/Tabulon_Qw75/Qw75Table.h"
 
 #include <algorithm>
 #include <vector>
@@ -202,8 +203,9 @@ Qw75ExportLayout ExportLayoutOf(const IQwInfo* info)
     const auto general = info->GetGeneralInfo();
     // The counts index the ten slots of a row: a recording that names more than a row holds is cut to it.
     out.channels = static_cast<int>(std::min<uint32_t>(records::get(general, layout::general::kChannel), 7));
-    out.groups =
-        static_cast<int>(std::min<uint32_t>(records::get(general, layout::general::kWiringGroups), 3));
+    // The Σ groups the elements' wiring forms, as the frame table counts them: the count the information
+    // declares (half the elements) would offer a group no element is wired into, whose rows stay empty.
+    out.groups = static_cast<int>(std::min<uint32_t>(ShapeOf(*info).groups, 3));
     out.motors = static_cast<int>(std::min<uint32_t>(records::get(general, layout::general::kGroupCount), 7));
     for (int e = 0; e < out.channels; ++e) {
         const auto record = info->GetElementInfo(e);

@@ -38,8 +38,8 @@ enum Qw75ExportSection : int {
     kSectionFlicker = 7,
 };
 
-// What the export may choose of a recording: channels (at most 7), Σ groups (at most 3), motors (at
-// most 7), and which channels are present (their record exists and its card kind is not -1).
+// What the export may choose of a recording: channels (at most 7), the Σ groups its wiring forms (at most
+// 3), motors (at most 7), and which channels are present (their record exists and its card kind is not -1).
 struct Qw75ExportLayout {
     int channels = 0;
     int groups = 0;

@@ -150,8 +150,7 @@ void CTrendExportOptionDlg::OnExport()
     if (m_cover)
         m_cover->GetInfo(&m_coverInfo);
 
-    tabulon::RunTrendExportWorker(
-        m_progress, [this]() { ExportThread(); }, [this]() { m_cancel = true; }, m_outputPath);
+    RunExport([this]() { ExportThread(); }, [this]() { m_cancel = true; });
     m_reader->Records().Rewind();
     m_pictures.End();
 }

@@ -133,6 +133,10 @@ std::wstring IecValueText(int quantity, double value)
     const std::wstring unit = kIecUnits[std::clamp(quantity, 0, 3)];
     if (quantity == 3)
         return Format(L"%.2f", value) + unit;
+    // Zero takes no prefix here: "0.0000mVA" would say a small power where there is none. (The FFT's
+    // texts keep the milli prefix for zero.)
+    if (value == 0)
+        return Format(L"%.4f", 0.0) + unit;
     return FftValueText(value, unit);
 }
 

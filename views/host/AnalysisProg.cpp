@@ -27,11 +27,11 @@ CAnalysisProg::CAnalysisProg(QWidget* parent) : QDialog(parent)
     resize(474, 128);
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    auto* done = new QLabel(QString::fromUtf8("已完成："), this);
-    done->setObjectName("-1");
+    m_doneLabel = new QLabel(QString::fromUtf8("已完成："), this);
+    m_doneLabel->setObjectName("-1");
     m_percentLabel = new QLabel("0%", this);
     m_percentLabel->setObjectName("4037");
-    row->addWidget(done);
+    row->addWidget(m_doneLabel);
     row->addWidget(m_percentLabel);
     row->addStretch();
     layout->addLayout(row);
@@ -87,7 +87,7 @@ void CAnalysisProg::OnProgress(int percent)
         if (!self)
             return;
         if (percent == 100)
-            self->End(self->m_message);
+            self->End(self->m_message, false);
         else
             self->Percent(percent);
     });
@@ -98,7 +98,7 @@ void CAnalysisProg::OnFinish(const std::wstring& text)
     QPointer<CAnalysisProg> self(this);
     QMetaObject::invokeMethod(this, [self, text] {
         if (self)
-            self->End(text);
+            self->End(text, true);
     });
 }
 
@@ -119,14 +119,25 @@ void CAnalysisProg::Percent(int percent)
     m_percentLabel->setText(QString::number(m_bar->value()) + "%");
 }
 
-void CAnalysisProg::End(const std::wstring& text)
+void CAnalysisProg::End(const std::wstring& text, bool failed)
 {
     if (m_ended)
         return;
     m_ended = true;
-    m_bar->setValue(m_bar->maximum());
+    m_failed = failed;
     m_percentLabel->hide();
+    if (failed) {
+        // Nothing was completed: the reason stands where the progress stood.
+        setWindowTitle(QString::fromUtf8("下载失败"));
+        m_doneLabel->hide();
+        m_bar->hide();
+        m_edit->setStyleSheet(QStringLiteral("color: #c00000;"));
+    } else {
+        m_bar->setValue(m_bar->maximum());
+    }
     m_edit->setText(QString::fromStdWString(text));
+    m_edit->setToolTip(m_edit->text());
+    m_edit->setCursorPosition(0);
     m_edit->show();
     m_button->setText(QString::fromUtf8("确定"));
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 // The modal progress window of a download ("下载中..."): "已完成：" with the percentage and a progress bar
-// while the files arrive, then, in the read-only edit, where the files are (or why the download failed),
-// and the button turns from "取消(&C)" into "确定". It is the download's progress target: the
-// IDownloadPrecent calls arrive on the download's thread and are posted to the window. Controls keep their
-// ids as object names: button 2, percent label 4037, progress bar 4036, edit 2012.
+// while the files arrive, then, in the read-only edit, where the files are, and the button turns from
+// "取消(&C)" into "确定". A failed download says why in the edit in place of the progress (no "已完成：",
+// no bar, the caption "下载失败"), so that it never reads as a finished one. It is the download's progress
+// target: the IDownloadPrecent calls arrive on the download's thread and are posted to the window.
+// Controls keep their ids as object names: button 2, percent label 4037, progress bar 4036, edit 2012.
 
 #include "views/host/Download.h"
 
@@ -38,6 +39,7 @@ public:
 
     // Whether the download ended (finished or failed); the button then only closes.
     bool Ended() const { return m_ended; }
+    bool Failed() const { return m_failed; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -45,9 +47,10 @@ protected:
 private:
     void Total(int total);
     void Percent(int percent);
-    void End(const std::wstring& text);
+    void End(const std::wstring& text, bool failed);
     void Button();
 
+    QLabel* m_doneLabel;
     QLabel* m_percentLabel;
     QProgressBar* m_bar;
     QLineEdit* m_edit;
@@ -58,6 +61,7 @@ private:
     bool m_started = false;
     std::atomic<int> m_shownPercent{0};
     bool m_ended = false;
+    bool m_failed = false;
 };
 
 // After a storage run: asks "是否下载终端数据?", then for a folder ("目录选择"), and downloads the run's

@@ -4,7 +4,7 @@
 #include "base/TextConvert.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cerrno>
 #include <cwchar>
 #include <filesystem>
 
@@ -24,12 +24,23 @@ std::wstring Format(const wchar_t* format, const std::wstring& first, const std:
     return text.data();
 }
 
-// The system's text for an errno, as wide text (UTF-8 in any locale the suite runs in).
+// Why a local file could not be written, in the suite's language: the reasons a download meets (the
+// system's own text is English), else the error's number.
 std::wstring ErrorText(int error)
 {
-    char buffer[256] = {};
-    const char* text = strerror_r(error, buffer, sizeof buffer);
-    return Utility::stringToWstring(text, Utility::lenientConversion);
+    static const struct {
+        int error;
+        const wchar_t* text;
+    } kReasons[] = {
+        {ENOSPC, L"磁盘空间已满"},      {EDQUOT, L"超出磁盘配额"},       {EACCES, L"没有写入权限"},
+        {EPERM, L"没有写入权限"},       {EROFS, L"文件系统为只读"},      {ENOENT, L"文件夹不存在"},
+        {ENOTDIR, L"文件夹不存在"},     {EISDIR, L"同名的文件夹已存在"}, {ENAMETOOLONG, L"文件名过长"},
+        {EFBIG, L"文件超出允许的大小"}, {EIO, L"磁盘读写错误"},
+    };
+    for (const auto& r : kReasons)
+        if (r.error == error)
+            return r.text;
+    return L"系统错误" + std::to_wstring(error);
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 // holds a separator or ".." is skipped, so nothing is written outside the chosen folder. A missing file
 // manager, a failed log-in or listing, no matching file or a failed transfer each end the download with a
 // text for the user that says what failed and where: the instrument's address and file for the network
-// side, the local file and the system's reason when it could not be written (a full disk, say); Cancel
+// side, the local file and why it could not be written (a full disk, say) in the suite's language; Cancel
 // stops the running and the queued transfers and deletes what they wrote.
 //
 // Threads: every call of the file manager runs on the download's own worker thread, in order; the file

@@ -11,9 +11,12 @@ constexpr int64_t kSegmentTolerance = 10000;
 // Header columns of a usable file: date, time and at least one value.
 constexpr size_t kMinColumns = 3;
 
-// True for a file written in UTF-16 (what spreadsheet programs save as "Unicode text"): a byte-order mark
-// or a NUL byte at its start. The instrument's code page and UTF-8 never hold a NUL in their text, and the
-// columns of such a file would read as one byte of every two: every value missing, with no word.
+// True for a file written in UTF-16 (what spreadsheet programs save as "Unicode text"), told by its
+// byte-order mark or, without one, by its byte pattern in the first 512 bytes: the file's text is the
+// columns' Latin names, digits and separators, each a code unit with one NUL byte, so at least half of
+// the code units have a NUL at the same place (the second byte little-endian, the first big-endian) and
+// hardly any at the other. The instrument's code page and UTF-8 hold no such pattern; a stray NUL in
+// such a file (a cut write, a byte the meter sent) leaves it theirs.
 bool WrittenInUtf16(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -23,7 +26,14 @@ bool WrittenInUtf16(const std::string& path)
     if (got >= 2 &&
         ((start[0] == '\xFF' && start[1] == '\xFE') || (start[0] == '\xFE' && start[1] == '\xFF')))
         return true;
-    return std::find(start, start + got, '\0') != start + got;
+    const size_t units = got / 2;
+    size_t first = 0, second = 0; // NULs in the first and the second byte of each code unit
+    for (size_t u = 0; u < units; ++u) {
+        first += start[2 * u] == '\0' ? 1 : 0;
+        second += start[2 * u + 1] == '\0' ? 1 : 0;
+    }
+    const size_t most = std::max(first, second), least = std::min(first, second);
+    return units >= 2 && most * 2 >= units && least * 8 <= units;
 }
 } // namespace
 

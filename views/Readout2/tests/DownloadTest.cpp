@@ -36,7 +36,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -310,9 +309,9 @@ TEST(Download, WithoutAPeerOrOnCancelNothingStays)
     }
 }
 
-// A download into a full folder says which local file could not be written and the system's reason, not
-// that the network failed, and leaves nothing behind. The folder is a 64 KiB tmpfs in a mount namespace of
-// the test's own: the test runs itself again inside one, where the variable names the folder.
+// A download into a full folder says which local file could not be written and why, in the suite's
+// language, not that the network failed, and leaves nothing behind. The folder is a 64 KiB tmpfs in a mount
+// namespace of the test's own: the test runs itself again inside one, where the variable names the folder.
 TEST(Download, IntoAFullFolderNamesTheLocalFileAndTheSystemsReason)
 {
     const char* full = std::getenv("STORAGE_TEST_FULL_FOLDER");
@@ -343,9 +342,8 @@ TEST(Download, IntoAFullFolderNamesTheLocalFileAndTheSystemsReason)
     const fs::path local(full);
     Recorder recorder;
     Fetch(bench.device, recorder, local, n);
-    const std::string reason = std::strerror(ENOSPC);
-    EXPECT_EQ(recorder.failure, L"下载失败: 无法写入本地文件 " + (local / (n + "_0001.qwd")).wstring() +
-                                    L" (" + std::wstring(reason.begin(), reason.end()) + L")!");
+    EXPECT_EQ(recorder.failure,
+              L"下载失败: 无法写入本地文件 " + (local / (n + "_0001.qwd")).wstring() + L" (磁盘空间已满)!");
     EXPECT_EQ(Names(local), std::set<std::string>{});
 }
 

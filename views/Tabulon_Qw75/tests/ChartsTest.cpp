@@ -176,6 +176,11 @@ TEST(Qw75ChartTexts, ValuesCaptionsAndLabelsFollowTheirPrefixRules)
         {IecValueText(1, -2500), "-2.5000kVar"},
         {IecValueText(3, 12.5), "12.50°"},
         {IecCaption(0, 0, -DBL_MAX, DBL_MAX), "P1 min:---- max:----"},
+        // Zero takes no prefix (a small power would read 0.0000mVA), a value below 0.1 keeps the milli one.
+        {IecCaption(0, 2, 50, 0), "S1 min:0.0000VA max:50.0000VA"},
+        {IecValueText(0, 0), "0.0000W"},
+        {IecValueText(0, 0.05), "50.0000mW"},
+        {IecValueText(1, -0.02), "-20.0000mVar"},
         {WaveValueText(0, 0, 325.4), "325.40V"},
         {WaveValueText(7, 0, 1480), "1480.00rpm"},
         {WaveCaption(0, 0, 325.4, -325.12), "U1 min:-325.12V max:325.40V"},

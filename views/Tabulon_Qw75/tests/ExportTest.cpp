@@ -20,15 +20,18 @@ namespace {
 const auto* const kQt =
     testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("TabulonQw75ExportTests"));
 
-// Device information of `elements` present elements, the general record's Σ-group and motor counts.
+// Device information of `elements` present elements, the first `groups` pairs of them wired into a Σ
+// group each (1P3W; the information declares half the elements as its group count, as the instrument's
+// does), and the motor count.
 struct Info {
     Info(uint32_t elements, uint32_t groups, uint32_t motors, uint32_t channelCount = 0)
     {
         info.InitDeviceInfoDefaults(elements, 0, motors);
-        for (uint32_t e = 0; e < elements; ++e)
-            records::set(info.MutableSection(layout::kElement, static_cast<int>(e)),
-                         layout::element::kCardKind, 1);
-        records::set(info.MutableSection(layout::kGeneral), layout::general::kWiringGroups, groups);
+        for (uint32_t e = 0; e < elements; ++e) {
+            auto element = info.MutableSection(layout::kElement, static_cast<int>(e));
+            records::set(element, layout::element::kCardKind, 1);
+            records::set(element, layout::element::kWiring, e % 2 == 0 && e / 2 < groups ? 1 : 0);
+        }
         if (channelCount)
             records::set(info.MutableSection(layout::kGeneral), layout::general::kChannel, channelCount);
     }
@@ -178,4 +181,50 @@ TEST(Qw75ExportPanes, EveryKindGetsItsPanesAndItsChoices)
     ASSERT_TRUE(flicker.CreatePane(P::General, QRect(460, 0, 540, 270), &config, info.Layout(), 5, 7));
     EXPECT_EQ(flicker.Items()->columnCount(), 2 + 4);
     EXPECT_EQ(flicker.Items()->GetRecordCount(), 7);
+}
+
+// The Σ columns of the normal and cycle panes are the groups the elements' wiring forms, not the count the
+// information declares (half the elements): six elements wired into two groups offer ΣA and ΣB, no ΣC, and
+// a ΣC chosen for an earlier recording counts no column of this one.
+TEST(Qw75ExportPanes, TheSigmaColumnsAreTheGroupsTheWiringForms)
+{
+    const auto threePhase = [](Info& i) {
+        for (int e = 0; e < 6; ++e)
+            records::set(i.info.MutableSection(layout::kElement, e), layout::element::kWiring,
+                         e % 3 == 0 ? 3 : 0);
+    };
+    struct Case {
+        const char* what;
+        uint32_t pairs;
+        bool threePhaseFourWire;
+        QStringList sigma;
+    } const cases[] = {
+        {"two pairs of six", 2, false, {"ΣA", "ΣB"}},
+        {"three pairs of six", 3, false, {"ΣA", "ΣB", "ΣC"}},
+        {"unwired", 0, false, {}},
+        {"two 3P4W groups of six", 0, true, {"ΣA", "ΣB"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Info info(6, c.pairs, 1);
+        if (c.threePhaseFourWire)
+            threePhase(info);
+        EXPECT_EQ(records::get(info.info.GetGeneralInfo(), layout::general::kWiringGroups), 3u);
+        EXPECT_EQ(info.Layout().groups, c.sigma.size());
+        for (const int kind : {1, 3}) {
+            QWidget parent;
+            Qw75ExportItemConfig config;
+            Qw75ExportPane pane(&parent);
+            ASSERT_TRUE(pane.CreatePane(Qw75ExportPane::General, QRect(460, 0, 540, 175), &config,
+                                        info.Layout(), kind, 7));
+            QStringList sigma;
+            for (int col = 0; col < pane.Items()->columnCount(); ++col)
+                if (pane.Items()->headerItem()->text(col).startsWith(QStringLiteral("Σ")))
+                    sigma << pane.Items()->headerItem()->text(col);
+            EXPECT_EQ(sigma, c.sigma) << kind;
+        }
+        Qw75ExportItemConfig config;
+        config.normalRows[0].elements[0] = config.normalRows[0].elements[9] = true; // element 1 and ΣC
+        EXPECT_EQ(config.SelectedColumns(kSectionNormal, 0, info.Layout()), c.sigma.size() == 3 ? 2 : 1);
+    }
 }

@@ -15,14 +15,18 @@ CExportProgress::CExportProgress(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("正在生成中..."));
     setFixedSize(474, 125);
     const ProgressFace face = MakeProgressFace(*this, ExportProgressLayout());
+    m_doneLabel = face.done;
     m_percent = face.percent;
     m_bar = face.bar;
     m_cancelButton = face.cancel;
     m_bar->setRange(0, m_total);
     m_bar->setValue(0);
+    // The failure takes the place of the progress: the "已完成:" line and the bar.
     m_failure = new QLabel(this);
     m_failure->setObjectName(QStringLiteral("failure"));
-    m_failure->setGeometry(22, 62, 428, 16);
+    m_failure->setGeometry(22, 16, 428, 58);
+    m_failure->setWordWrap(true);
+    m_failure->setStyleSheet(QStringLiteral("color: #c00000;"));
     m_failure->hide();
     m_doneButton = new QPushButton(QStringLiteral("完成(&D)"), this);
     m_doneButton->setObjectName(QStringLiteral("1"));
@@ -56,6 +60,9 @@ int CExportProgress::exec()
     m_cancelButton->show();
     setWindowTitle(QStringLiteral("正在生成中..."));
     m_failure->hide();
+    m_doneLabel->show();
+    m_percent->show();
+    m_bar->show();
     m_bar->setValue(0);
     m_percent->setText(QStringLiteral("0%"));
     m_finished = false;
@@ -109,10 +116,14 @@ void CExportProgress::Finished()
     m_finished = true;
 }
 
-void CExportProgress::Failed(const QString& path)
+void CExportProgress::Failed(const QString& text)
 {
-    m_failure->setText(QStringLiteral("报表未生成：%1").arg(path));
-    m_failure->setToolTip(path);
+    // Nothing was completed: no bar, no "已完成:" above the reason.
+    m_doneLabel->hide();
+    m_percent->hide();
+    m_bar->hide();
+    m_failure->setText(text);
+    m_failure->setToolTip(text);
     m_failure->show();
     m_doneButton->hide();
     m_openButton->hide();

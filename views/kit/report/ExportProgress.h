@@ -6,8 +6,9 @@
 // Finished and Close, reaching them by queued calls on the user-interface thread only. Finished shows
 // "完成", "100%" and the buttons 完成(&D) and 打开报表(&O). A cancel while the worker runs asks first and
 // then only runs the cancel action: the dialog waits for the worker's Finished; after it, a cancel closes
-// at once. Failed is the end of a run that wrote no document: it names the path, offers neither 完成(&D)
-// nor 打开报表(&O), and its cancel button only closes. Empty actions are skipped.
+// at once. Failed is the end of a run that wrote no document: it says why in place of the progress (no
+// "已完成:", no bar), offers neither 完成(&D) nor 打开报表(&O), and its cancel button only closes. Empty
+// actions are skipped.
 
 #include <QDialog>
 
@@ -32,7 +33,8 @@ public:
     void Reset(int total);
     void Step();
     void Finished();
-    void Failed(const QString& path);
+    // text: what failed, for the user (the path of the document not written, or why it could not be).
+    void Failed(const QString& text);
     void Close();
 
     bool IsFinished() const { return m_finished; }
@@ -48,6 +50,7 @@ private:
     bool m_finished = false;
     bool m_failed = false;
     QProgressBar* m_bar;
+    QLabel* m_doneLabel;
     QLabel* m_failure;
     QLabel* m_percent;
     QPushButton* m_cancelButton;

@@ -10,7 +10,8 @@ namespace tabulon {
 
 ProgressFaceLayout ExportProgressLayout()
 {
-    return {QStringLiteral("已完成:"), QRect(22, 21, 44, 14),  QStringLiteral("4025"), QRect(69, 20, 47, 14),
+    // The percentage has room for "100.00%".
+    return {QStringLiteral("已完成:"), QRect(22, 21, 44, 14),  QStringLiteral("4025"), QRect(69, 20, 70, 14),
             QStringLiteral("4024"),    QRect(22, 39, 428, 23), QRect(324, 81, 75, 23)};
 }
 

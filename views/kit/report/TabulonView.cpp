@@ -533,6 +533,7 @@ void TabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars)
         bars->ShowGroup(5, m_state.displayMode == 0);
         bars->ShowGroup(6, m_state.displayMode == 1);
         bars->ShowGroup(7, m_state.displayMode == 1);
+        ShowAnalysisStarts(*bars, m_state.displayMode);
     }
     if (!update || (m_profile.update && m_profile.update(*this, update)))
         return;

@@ -163,13 +163,11 @@ void CTrendExportOptionDlg::OnExport()
     if (m_cover)
         m_cover->GetInfo(&m_coverInfo);
 
-    RunTrendExportWorker(
-        m_progress, [this]() { Worker(); },
-        [this]() {
-            m_cancel = true;
-            m_task.cancel = true;
-        },
-        m_outputPath);
+    RunExport([this]() { Worker(); },
+              [this]() {
+                  m_cancel = true;
+                  m_task.cancel = true;
+              });
     m_reader->Rewind();
     m_pictures.End();
 }

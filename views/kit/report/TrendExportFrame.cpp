@@ -16,6 +16,7 @@
 #include <QPushButton>
 
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 namespace tabulon {
@@ -138,8 +139,10 @@ std::wstring CaptureTrendSeries(chart::IChartform* chart, chart::IWaveRow* row, 
         for (const auto& [x, y] : *s.points)
             row->AddSample(handle, y, x, true, false);
         row->SetChannelName(handle, s.name.c_str());
-        row->FitChannel(handle);
     }
+    // One value range for the whole row, over every series' points: fitting each series in turn left the
+    // range of the last one, and the others' curves outside the picture while the legend named them.
+    row->UpdateScale();
     chart->Redraw();
     const std::wstring picture = pictures.Capture();
     row->ClearAllData();
@@ -148,17 +151,45 @@ std::wstring CaptureTrendSeries(chart::IChartform* chart, chart::IWaveRow* row, 
     return picture;
 }
 
-void RunTrendExportWorker(CExportProgress* progress, std::function<void()> work, std::function<void()> cancel,
+bool RunTrendExportWorker(CExportProgress* progress, std::function<void()> work, std::function<void()> cancel,
                           const std::wstring& path)
 {
     // The work reports to the dialog itself and its last report finishes it; the run joins the worker once
     // the dialog has closed, answering a box the worker still asks.
     views::ProgressRun run(*progress);
     progress->SetActions({}, std::move(cancel), [path]() { winmsg::OpenDocument(path); });
-    run.Exec([&work](const views::ProgressWorker&) {
+    const views::ProgressOutcome outcome = run.Exec([&work](const views::ProgressWorker&) {
         work();
         return true;
     });
+    return !outcome.dialogGone && outcome.dialogResult == QDialog::Accepted;
+}
+
+std::wstring MissingTargetFolder(const std::wstring& path)
+{
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code error;
+    if (folder.empty() || std::filesystem::is_directory(folder, error))
+        return {};
+    return folder.wstring();
+}
+
+bool CTrendExportDlgBase::RunExport(std::function<void()> work, std::function<void()> cancel)
+{
+    const std::wstring missing = MissingTargetFolder(m_outputPath);
+    if (!missing.empty()) {
+        // Refused before the data pass, as a save dialog would refuse it: nothing is read, and the document
+        // engine is never asked to save where it cannot.
+        const QString text =
+            QStringLiteral("报表无法保存, 文件夹不存在: %1").arg(QString::fromStdWString(missing));
+        CExportProgress* progress = m_progress;
+        work = [this, progress, text]() {
+            m_outcome = Outcome::Failed;
+            QMetaObject::invokeMethod(
+                progress, [progress, text]() { progress->Failed(text); }, Qt::QueuedConnection);
+        };
+    }
+    return RunTrendExportWorker(m_progress, std::move(work), std::move(cancel), m_outputPath);
 }
 
 TrendExportOutcome FinishTrendExport(CExportProgress* progress, bool collected, bool written, bool cancelled,
@@ -174,8 +205,8 @@ TrendExportOutcome FinishTrendExport(CExportProgress* progress, bool collected, 
     if (!written) {
         // Nothing to open: the dialog names what was not written and offers only to close, so a failed
         // report never looks like a finished one.
-        const QString failedPath = QString::fromStdWString(path);
-        post([progress, failedPath]() { progress->Failed(failedPath); });
+        const QString failed = QStringLiteral("报表未生成：%1").arg(QString::fromStdWString(path));
+        post([progress, failed]() { progress->Failed(failed); });
         return TrendExportOutcome::Failed;
     }
     post([progress]() { progress->Finished(); });

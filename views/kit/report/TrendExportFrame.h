@@ -86,9 +86,11 @@ std::wstring CaptureTrendSeries(chart::IChartform* chart, chart::IWaveRow* row, 
 
 // Opens the progress dialog, runs work on a worker when it opens (cancel asks it to stop, the open button
 // opens path) and, when the dialog has closed after the worker's last report, joins the worker while
-// answering any box it still asks.
-void RunTrendExportWorker(CExportProgress* progress, std::function<void()> work, std::function<void()> cancel,
+// answering any box it still asks. True when the user ended the dialog with 完成(&D) or 打开报表(&O).
+bool RunTrendExportWorker(CExportProgress* progress, std::function<void()> work, std::function<void()> cancel,
                           const std::wstring& path);
+// The folder of path when it does not exist (the document could not be saved there), else empty.
+std::wstring MissingTargetFolder(const std::wstring& path);
 // On the worker: the end of a run reported to the progress dialog. A run stopped before the document
 // (collected false) or cancelled closes it; a document not written names the path; else finished.
 TrendExportOutcome FinishTrendExport(CExportProgress* progress, bool collected, bool written, bool cancelled,
@@ -110,6 +112,11 @@ public:
     virtual void OnExport() = 0;
 
     Outcome LastOutcome() const { return m_outcome; }
+    // Runs an export to m_outputPath behind the progress dialog (RunTrendExportWorker): work on the worker,
+    // cancel asked by the dialog. The dialog stays open after the export, for another one; 取消(&C) closes
+    // it. A target whose folder does not exist is refused without running work: the dialog fails with the
+    // folder's name and the outcome is Failed.
+    bool RunExport(std::function<void()> work, std::function<void()> cancel);
     CExportProgress* Progress() const { return m_progress; }
     // Told on the user-interface thread after each row's picture, while the worker waits (a test cancels
     // the run there).

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -283,6 +284,34 @@ TEST(PmCsvValues, NumbersStatesAndTimes)
     EXPECT_EQ(t, (QwFrameTime{2024, 1, 0, 5, 10, 20, 30, 0}));
     const QwFrameTime bad = pmtabulon::ParseCsvDateTime("x", 1, "12:x", 4);
     EXPECT_EQ(bad, (QwFrameTime{0, 0, 0, 0, 12, 0, 0, 0}));
+}
+
+// UTF-16 is told by its mark or, without one, by its bytes; a GBK file with a NUL byte among its first 512
+// (after the first frame's first value) is read as GBK, as a reader written apart reads it.
+TEST(PmCsvLoad, Utf16IsToldByItsMarkOrItsBytesAndAStrayNulLeavesAFileGbk)
+{
+    Folder folder;
+    const std::string why = ": 文件为UTF-16编码(Unicode文本),请以仪器的编码或UTF-8保存后再加载";
+    for (const char* options : {"--utf16", "--utf16-bare le", "--utf16-bare be"}) {
+        const auto files = Record(folder, std::string("--frames 3 ") + options, 1, options + 2);
+        CPMCsvFileParaser parser;
+        std::string message;
+        EXPECT_FALSE(parser.Load(files, message)) << options;
+        EXPECT_EQ(message, pmtabulon::LoadResultText(9) + "\n" + files[0] + why) << options;
+    }
+    const auto nul = Record(folder, "--frames 4 --nul", 2, "nul");
+    std::ifstream in(nul[0], std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_LT(bytes.find('\0'), 512u);
+    CPMCsvFileParaser parser;
+    std::string message;
+    ASSERT_TRUE(parser.Load(nul, message)) << message;
+    EXPECT_EQ(message, "加载成功");
+    EXPECT_EQ(parser.GetFrameCount(), 8u);
+    EXPECT_DOUBLE_EQ(parser.GetFrameAt(0)->normal[0][qw40::kU], 210);
+    const std::string dump = RunText(std::string(PM_CSV_DUMP) + " '" + nul[0] + "' '" + nul[1] + "'");
+    EXPECT_EQ(dump, RunText(std::string("/usr/bin/python3 ") + PM_DUMP_READER + " '" + nul[0] + "' '" +
+                            nul[1] + "'"));
 }
 
 TEST(PmCsvDump, AgreesWithAReaderWrittenApartForBothLineEndings)

@@ -22,6 +22,8 @@ p.add_argument("--base", default="PM_CSV_Data_")
 p.add_argument("--lf", action="store_true")
 p.add_argument("--utf8", action="store_true", help="saved as UTF-8 (as an editor may save it)")
 p.add_argument("--utf16", action="store_true", help='saved as UTF-16 with its mark (a spreadsheet\'s "Unicode text")')
+p.add_argument("--utf16-bare", choices=["le", "be"], help="saved as UTF-16 of that byte order without a mark")
+p.add_argument("--nul", action="store_true", help="a NUL byte after the first frame's first value (GBK)")
 a = p.parse_args()
 
 elements = {"QW41": 1, "QW45": 2, "QW46": 3}[a.model]
@@ -85,8 +87,16 @@ for s in range(1, a.segments + 1):
         t = start + datetime.timedelta(milliseconds=a.step_ms * f)
         fields = [t.strftime("%Y/%m/%d"), "%02d:%02d:%02d:%03d" % (t.hour, t.minute, t.second, t.microsecond // 1000)]
         fields += [value(c, f) for c in columns]
+        if a.nul and f == 0:
+            fields[2] += "\0"
         lines.append(",".join(fields) + sep_end)
         f += 1
     with open(os.path.join(a.out, "%s%d.csv" % (a.base, s)), "wb") as out:
         text = end.join(lines) + end
-        out.write(text.encode("utf-16") if a.utf16 else text.encode("utf-8" if a.utf8 else "gbk"))
+        if a.utf16:
+            data = text.encode("utf-16")
+        elif a.utf16_bare:
+            data = text.encode("utf-16-" + a.utf16_bare)
+        else:
+            data = text.encode("utf-8" if a.utf8 else "gbk")
+        out.write(data)

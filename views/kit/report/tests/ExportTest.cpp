@@ -1,7 +1,8 @@
 // The trend report's export dialog on recordings of the fixture script, offscreen, with its real cover
 // dialog (Dossier.so, its registry in a folder of the test's own) and the shipped template: the documents
 // read back by python3-docx (dump_docx.py) and converted to PDF by LibreOffice, counted by pdfinfo.
-// Writes the build folder's screenshots/report-trend-export.png.
+// Writes the build folder's screenshots/report-trend-export.png and report-trend-series.png (a row's
+// picture).
 #include "views/kit/report/ExportPanes.h"
 #include "views/kit/report/ExportProgress.h"
 #include "views/kit/report/TrendExportDialog.h"
@@ -22,6 +23,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
+#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 
@@ -108,6 +111,13 @@ public:
                 done->click();
             } else if (progress && progress->IsFailed()) {
                 failedCaption = modal->windowTitle().toStdString();
+                // A failure shows no progress: neither the bar nor the "已完成:" line.
+                for (const QProgressBar* bar : modal->findChildren<QProgressBar*>())
+                    progressShown = progressShown || bar->isVisible();
+                for (const QLabel* label : modal->findChildren<QLabel*>())
+                    progressShown =
+                        progressShown || (label->isVisible() && label->text().startsWith("已完成"));
+                failedPicture = modal->grab().toImage();
                 failure = modal->findChild<QWidget*>(QStringLiteral("failure"))
                               ->property("text")
                               .toString()
@@ -121,6 +131,8 @@ public:
         m_timer.start();
     }
     bool openShown = false;
+    bool progressShown = false;
+    QImage failedPicture;
     std::string failedCaption;
     std::string failure;
     std::string closeText;
@@ -263,8 +275,38 @@ TEST(TrendReport, WithoutTheTemplateTheExportEndsAsFailedAndWritesNothing)
     EXPECT_EQ(rig.closer.failedCaption, "导出失败");
     EXPECT_EQ(rig.closer.failure, "报表未生成：" + rig.output);
     EXPECT_EQ(rig.closer.closeText, "关闭(&C)");
+    EXPECT_FALSE(rig.closer.progressShown);
     EXPECT_FALSE(fs::exists(rig.output));
     EXPECT_FALSE(rig.dialog.Progress()->isVisible());
+}
+
+// A document aimed at a folder that does not exist is refused before any frame is read, naming the folder,
+// with no box of the document engine; the folder is not made. The failed dialog goes to the build
+// folder's screenshots/report-trend-export-failed.png.
+TEST(TrendReport, AFolderThatDoesNotExistIsRefusedBeforeTheRun)
+{
+    Rig rig("--frames 6");
+    rig.output = rig.folder.path("no/such/trend.docx");
+    int captured = 0;
+    rig.dialog.SetCaptureObserver([&](int, int) { ++captured; });
+    rig.dialog.OnExport();
+    EXPECT_EQ(rig.dialog.LastOutcome(), CTrendExportOptionDlg::Outcome::Failed);
+    EXPECT_EQ(captured, 0);
+    EXPECT_TRUE(rig.boxes.empty()) << testing::PrintToString(rig.boxes);
+    EXPECT_EQ(rig.closer.failedCaption, "导出失败");
+    EXPECT_EQ(rig.closer.failure, "报表无法保存, 文件夹不存在: " + rig.folder.path("no/such"));
+    EXPECT_FALSE(rig.closer.progressShown);
+    EXPECT_FALSE(rig.closer.openShown);
+    EXPECT_FALSE(fs::exists(rig.folder.path("no")));
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    EXPECT_TRUE(rig.closer.failedPicture.save(
+        QString::fromStdString((shots / "report-trend-export-failed.png").string())));
+    // The dialog stays for another try: a folder that exists writes the document.
+    rig.output = rig.folder.path("trend.docx");
+    rig.dialog.OnExport();
+    EXPECT_EQ(rig.dialog.LastOutcome(), CTrendExportOptionDlg::Outcome::Written);
+    EXPECT_TRUE(fs::exists(rig.output));
 }
 
 TEST(TrendReport, ACancelWhileTheSecondOfThreeRowsRunsLeavesNoDocument)
@@ -356,6 +398,73 @@ TEST(TrendReport, AFourElementRecordingWritesNoRowsForElementsFiveToSevenNorForA
     EXPECT_EQ(irms[1].at(0), "单元3");
     // Each row its own picture.
     EXPECT_EQ(With(dump, "I|").size(), 2u);
+}
+
+// The pictures of the document in reading order, as python-docx finds them.
+std::vector<QImage> DocumentPictures(const Rig& rig)
+{
+    std::vector<QImage> pictures;
+    for (const std::string& path : RunLines("/usr/bin/python3 " + std::string(TABULON_DOCX_PICTURES) + " " +
+                                            rig.output + " " + rig.folder.path("pictures") + " 2>&1"))
+        pictures.emplace_back(QString::fromStdString(path));
+    return pictures;
+}
+
+// A row whose series lie far apart is scaled over all of them: each of the six series (elements 1 to 4,
+// ΣA and ΣB, 200 V to 1.79 kV) has its own colour's curve on the picture, in the order of their values,
+// right of the legend.
+TEST(TrendReport, EverySeriesOfARowIsOnItsPicture)
+{
+    Rig rig("--frames 10 --wiring 1,1,1,1 --u-offset 2:300 --u-offset 3:600 --u-offset 4:900 "
+            "--sigma-u 1:1200 --sigma-u 2:1500",
+            4, 2);
+    ExportItemConfig& items = rig.dialog.Items();
+    items.harmonicRows[0].exported = items.harmonicRows[1].exported = false;
+    items.normalRows[0].exported = true; // Urms
+    for (const size_t slot : {0, 1, 2, 3, 7, 8})
+        items.normalRows[0].elements[slot] = true;
+    rig.dialog.OnExport();
+    ASSERT_EQ(rig.dialog.LastOutcome(), CTrendExportOptionDlg::Outcome::Written)
+        << testing::PrintToString(rig.boxes);
+    const std::vector<QImage> pictures = DocumentPictures(rig);
+    ASSERT_EQ(pictures.size(), 1u);
+    const QImage& picture = pictures[0];
+    ASSERT_EQ(picture.size(), QSize(600, 400));
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    picture.save(QString::fromStdString((shots / "report-trend-series.png").string()));
+
+    // Each series' colour in the picture: a JPEG, whose chroma spreads a thin line's colour over its
+    // neighbours, so a pixel counts by its hue where it is bright and coloured enough (grid and text are
+    // grey or white), right of the legend's names.
+    const struct {
+        const char* name;
+        int hue;
+    } series[] = {{"Urms1", 0},   {"Urms2", 120}, {"Urms3", 240},
+                  {"Urms4", 300}, {"UrmsΣA", 30}, {"UrmsΣB", 180}};
+    double previousY = 1e9;
+    for (const auto& s : series) {
+        long count = 0;
+        double ySum = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 160; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.value() < 90 || c.hsvSaturation() < 35 || c.hsvHue() < 0)
+                    continue;
+                const int apart = std::abs(c.hsvHue() - s.hue) % 360;
+                if (std::min(apart, 360 - apart) <= 12) {
+                    ++count;
+                    ySum += y;
+                }
+            }
+        EXPECT_GE(count, 40) << s.name << " has no curve on the picture";
+        if (count == 0)
+            continue;
+        // A larger value is drawn higher up.
+        const double y = ySum / double(count);
+        EXPECT_LT(y, previousY) << s.name;
+        previousY = y;
+    }
 }
 
 TEST(TrendReport, AnIecHarmonicRecordingGivesItsIndexAndSubGroupPages)

@@ -16,6 +16,8 @@
 #include "app/sdk/DisplayHostTable.h"
 #include "app/sdk/tests/StubDevice.h"
 #include "app/shell/sdk/ITools.h"
+#include "app/shell/sdk/IToolbar.h"
+#include "app/shell/sdk/CommandUpdate.h"
 #include "app/shell/services/TinyXMLConfiger.h"
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
@@ -27,6 +29,7 @@
 #include "tests/support/OffscreenQt.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +41,8 @@
 #include <QTimer>
 
 #include <deque>
+#include <map>
+#include <memory>
 #include <unistd.h>
 #include <future>
 #include <thread>
@@ -382,8 +387,11 @@ TEST(TabulonDialogs, TheReportProgressCountsStepsAsksBeforeCancellingAndOpensThe
                     post([&]() { progress.Step(); });
                 post([&]() {
                     // 3 of 8 steps; only 取消(&C) is offered while the worker runs.
-                    EXPECT_EQ(progress.findChild<QLabel*>(QStringLiteral("4025"))->text(),
-                              QStringLiteral("37.50%"));
+                    const QLabel* percent = progress.findChild<QLabel*>(QStringLiteral("4025"));
+                    EXPECT_EQ(percent->text(), QStringLiteral("37.50%"));
+                    // The last step's text fits its place whole.
+                    EXPECT_LE(percent->fontMetrics().horizontalAdvance(QStringLiteral("100.00%")),
+                              percent->contentsRect().width());
                     EXPECT_TRUE(button("2")->isVisible());
                     EXPECT_FALSE(button("1")->isVisible());
                     EXPECT_FALSE(button("4026")->isVisible());
@@ -1152,6 +1160,47 @@ TEST(TabulonView, TheTrendDisplaysReportCommandWritesTheTrendReport)
     EXPECT_EQ(Matching(dump, "B|reportTitle|"), std::vector<std::string>{"常规数据分析报告"});
     EXPECT_EQ(Matching(dump, "C|3|1|2|").size(), 1u); // the cover's table, then the two rows' tables
     EXPECT_EQ(Matching(dump, "I|").size(), 2u);
+}
+
+// The ribbon as a view's update pass leaves it: the groups shown or hidden and the controls as actions.
+class GroupBars final : public IToolbarCallback {
+public:
+    QAction* FindControl(int id) override
+    {
+        auto& action = controls[id];
+        if (!action)
+            action = std::make_unique<QAction>();
+        return action.get();
+    }
+    QWidget* FindGroup(int) override { return nullptr; }
+    bool BindControl(int, Callback) override { return false; }
+    void ShowGroup(int id, bool visible) override { shown[id] = visible; }
+    std::map<int, bool> shown;
+    std::map<int, std::unique_ptr<QAction>> controls;
+};
+
+// 开始分析 of the table (301) shows only with the table and that of the trend (302) only with the trend, so
+// that the start a user sees in 趋势图 is the trend's; the groups follow the display as before.
+TEST(TabulonView, EachAnalysisStartShowsInItsOwnDisplayMode)
+{
+    Rig rig;
+    rig.answers.push_back(MakeRecording(rig.folder, "rec", 1, "--frames 4"));
+    rig.view->Activate(1);
+    ASSERT_NE(rig.view->Reader(), nullptr);
+    for (const int mode : {1, 0, 1}) {
+        rig.view->OnCommand(mode == 0 ? 201 : 202, nullptr, nullptr);
+        GroupBars bars;
+        shell::CommandUpdate update;
+        update.id = 302;
+        rig.view->OnUpdate(&update, &bars);
+        EXPECT_EQ(bars.FindControl(301)->isVisible(), mode == 0) << mode;
+        EXPECT_EQ(bars.FindControl(302)->isVisible(), mode == 1) << mode;
+        EXPECT_TRUE(update.enabled);
+        EXPECT_EQ(update.text, L"开始分析");
+        EXPECT_EQ(bars.shown,
+                  (std::map<int, bool>{{4, mode == 0}, {5, mode == 0}, {6, mode == 1}, {7, mode == 1}}))
+            << mode;
+    }
 }
 
 } // namespace

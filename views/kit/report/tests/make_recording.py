@@ -4,7 +4,7 @@
 Usage: make_recording.py <prefix> [--files N] [--frames N] [--elements N] [--interval-ms N] [--mode 0|131]
                          [--motor] [--gap-ms N] [--spike FRAME:VALUE] [--mode-of-file FILE:MODE]
                          [--u-range VOLTS] [--u-range-of-frame FRAME:VOLTS] [--absent ELEMENT]
-                         [--speed-unit TEXT]
+                         [--speed-unit TEXT] [--u-offset ELEMENT:VOLTS] [--sigma-u GROUP:VOLTS]
 Writes <prefix>1.qwd .. <prefix>N.qwd. Frame k of the recording (counted over all files from 0) has the
 time 2025-03-01 10:00:00 plus k intervals (plus --gap-ms more from the second file on), Urms of every
 element 200 + 10 * (k % 10) V and Irms 1 + 0.1 * (k % 5) A; --spike sets Urms of element 1 of one frame.
@@ -14,6 +14,8 @@ and samples. --mode-of-file gives one file's header another storage mode. --u-ra
 (300 V unless given) of every element; --u-range-of-frame the range one frame reports (the instrument
 switched ranges for it, so its values' texts take another SI prefix). --absent: an element (from 1) the header says is not installed.
 --speed-unit: the unit the header names for the motor's speed.
+--u-offset: volts added to Urms of an element (from 1) in every frame. --sigma-u: Urms of a Σ group (from 1)
+in every frame, 200 + 10 * (k % 10) V plus the volts given; the frames carry Σ groups only with it.
 """
 
 import argparse
@@ -122,11 +124,13 @@ def frame_bytes(qf, args, k, when):
             n = proc.normal.channel_data.add()
             n.u_freq = 50.0
             n.i_freq = 50.0
-            n.u_rms = 200.0 + 10 * (k % 10)
+            n.u_rms = 200.0 + 10 * (k % 10) + args.u_offsets.get(e + 1, 0.0)
             if e == 0 and k in args.spikes:
                 n.u_rms = args.spikes[k]
             n.i_rms = 1.0 + 0.1 * (k % 5)
             proc.power.channel_data.add().s = n.u_rms * n.i_rms
+        for g in range(max(args.sigma_u, default=0)):
+            proc.sigma.group_data.add().sigma_u_rms = 200.0 + 10 * (k % 10) + args.sigma_u.get(g + 1, 0.0)
     payload = frame.SerializeToString()
     return struct.pack('<II', 8 + len(payload), 8) + payload
 
@@ -147,10 +151,14 @@ def main():
     parser.add_argument('--u-range-of-frame', action='append', default=[])
     parser.add_argument('--absent', type=int, action='append', default=[])
     parser.add_argument('--speed-unit')
+    parser.add_argument('--u-offset', action='append', default=[])
+    parser.add_argument('--sigma-u', action='append', default=[])
     # The per-element wiring kinds (0 single, 1 or 2 joins two elements, 3 or 4 three).
     parser.add_argument('--wiring', default='')
     args = parser.parse_args()
     args.spikes = {int(a): float(b) for a, b in (s.split(':') for s in args.spike)}
+    args.u_offsets = {int(a): float(b) for a, b in (s.split(':') for s in args.u_offset)}
+    args.sigma_u = {int(a): float(b) for a, b in (s.split(':') for s in args.sigma_u)}
     args.frame_ranges = {int(a): float(b) for a, b in (s.split(':') for s in args.u_range_of_frame)}
     modes = {int(a): int(b) for a, b in (s.split(':') for s in args.mode_of_file)}
     qf = load_schema()
