@@ -12,8 +12,9 @@
 // between the frame's left and right edges is a stroke over the pixel rows its samples cover, joined to the
 // column before it. A sample that is no number stands at the bottom of the range (a column whose first
 // sample is none, at the bottom). Bars are drawn one per sample, or one per column when there are more
-// visible samples than columns. A logarithmic trace maps its values over five decades below its upper range
-// value.
+// visible samples than columns. A logarithmic trace maps its values over four decades below its upper range
+// value, from the top over 10000 (the bottom that the FFT settings give a logarithmic trace and that a
+// logarithmic range without a bottom of its own takes) to the top.
 //
 // A trace is the cursor source of its read-outs (CLogCursorWnd): each cursor stands at the sample of its
 // place and is marked there, "+" for A and "x" for B; while the trace draws it reports that sample to the
@@ -66,7 +67,7 @@ class CWaveSingleGraphGL final : public CQwSubGraphGL, public IQwCursorScale {
 public:
     // A line joins the columns; points mark each column's extent without joining them.
     enum DrawMode : int { kLine = 0, kPoints = 1, kBars = 2 };
-    static constexpr double kLogDecades = 5.0;
+    static constexpr double kLogDecades = 4.0;
 
     // Copies count samples (the first sits at X = offset); count 0 empties the trace.
     void SetSamples(std::size_t count, const double* values, double offset);
