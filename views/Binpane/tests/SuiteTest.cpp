@@ -98,12 +98,13 @@ TEST(HistogramViewInSuite, OpensFromTheTreeDrawsTheBarsAndASecondGraph)
     Click(x, 180, 65);
     Tool(x, {"xdotool", "key", "--delay", "300", "End", "Return"});
     Click(x, 30, 50); // 开始 on the view's ribbon tab
-    // The bars below the graph's label line (the label's orange and the title bar stay out).
+    // The bars below the graph's label line (the label's orange and the title bar stay out): 129 orders
+    // of U1, on the four decades of the logarithmic scale, narrow and most of them low.
     const QRect upper(240, 200, 760, 560);
     const bool bars = support::WaitUntil(
         [&] {
             screen = Screen(x, probe);
-            return Coloured(screen, upper) > 2000;
+            return Coloured(screen, upper) > 1000;
         },
         60s);
     fs::copy_file(probe, shots / "histogram-view.png", fs::copy_options::overwrite_existing);
