@@ -16,6 +16,9 @@
 
 namespace {
 
+// Pixels a column of a spectrum denser than the plot's columns is drawn wide.
+constexpr int kDenseStrokeWidth = 3;
+
 // The module's text names, looked up through the host by name.
 constexpr const char* kTextNames[] = {"Fft",
                                       "Item",
@@ -749,6 +752,11 @@ void CFftDisplayDlg::configureGraph(int g)
                            : m_settings->GetInterpolation() == 1 ? glgraph::CWaveSingleGraphGL::kPoints
                                                                  : glgraph::CWaveSingleGraphGL::kLine);
         trace->SetLogarithmic(m_settings->GetVerticalScale() != 0);
+        // Over more lines than pixel columns (the shipped range, lines 0 .. 10000, in any graph) each
+        // column shows the largest line it holds three pixels wide and clear of the frame: a spectrum's
+        // lone lines, its fundamental in the first column among them, were one-pixel strokes against the
+        // frame's left edge, and the graph looked empty.
+        trace->SetStrokeWidth(kDenseStrokeWidth);
         // A zoom of z shows the lower 1/z of the full scale.
         trace->SetYRange(zoom > 0 ? top / zoom : top, bottom);
     }

@@ -102,6 +102,66 @@ std::vector<ColumnExtent> ReduceColumns(const double* samples, std::size_t count
     return out;
 }
 
+namespace {
+
+// a < b, where a value that is no number is below every number.
+bool Below(double a, double b)
+{
+    return std::isnan(b) ? false : std::isnan(a) || a < b;
+}
+
+} // namespace
+
+std::vector<ColumnExtent> WidenColumns(const std::vector<ColumnExtent>& columns, int half)
+{
+    if (half <= 0)
+        return columns;
+    const auto n = static_cast<std::ptrdiff_t>(columns.size());
+    std::vector<ColumnExtent> out(columns.size() + 2 * static_cast<std::size_t>(half));
+    for (std::ptrdiff_t c = -half; c < n + half; ++c) {
+        ColumnExtent& w = out[static_cast<std::size_t>(c + half)];
+        for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(c - half, 0); k <= std::min(c + half, n - 1); ++k) {
+            const ColumnExtent& e = columns[static_cast<std::size_t>(k)];
+            if (!e.filled)
+                continue;
+            if (!w.filled) {
+                w = e;
+                continue;
+            }
+            if (Below(e.low, w.low))
+                w.low = e.low;
+            if (Below(w.high, e.high))
+                w.high = e.high;
+        }
+    }
+    return out;
+}
+
+void CWaveSingleGraphGL::SetStrokeWidth(int pixels)
+{
+    m_strokeWidth = std::max(1, pixels | 1);
+}
+
+int CWaveSingleGraphGL::DenseInset() const
+{
+    return m_strokeWidth > 1 ? m_strokeWidth / 2 + kDenseClearance : 0;
+}
+
+int CWaveSingleGraphGL::DenseColumns(int plotWidth) const
+{
+    return std::max(plotWidth - 1 - 2 * DenseInset(), 0);
+}
+
+const std::vector<ColumnExtent>& CWaveSingleGraphGL::denseExtents(std::size_t first, std::size_t count,
+                                                                  int columns)
+{
+    const std::vector<ColumnExtent>& extents = reduced(first, count, columns);
+    if (m_strokeWidth <= 1)
+        return extents;
+    m_widened = WidenColumns(extents, m_strokeWidth / 2);
+    return m_widened;
+}
+
 void CWaveSingleGraphGL::SetSamples(std::size_t count, const double* values, double offset)
 {
     m_offset = offset;
@@ -248,8 +308,8 @@ void CWaveSingleGraphGL::drawCursors(const QRect& plot, double xMin, double xMax
         const double k = place - m_offset - static_cast<double>(first);
         double x = 0;
         if (count > static_cast<std::size_t>(plot.width())) {
-            const int columns = plot.width() - 1;
-            x = plot.left() + std::floor(k * columns / static_cast<double>(count)) + 0.5;
+            const int columns = DenseColumns(plot.width());
+            x = plot.left() + DenseInset() + std::floor(k * columns / static_cast<double>(count)) + 0.5;
         } else if (m_mode == kBars) {
             x = plot.left() + (place - xMin + 0.5) * plot.width() / (xMax - xMin + 1);
         } else {
@@ -339,16 +399,19 @@ void CWaveSingleGraphGL::drawBars(const QRect& plot, double xMin, double xMax)
     } else {
         // More bars than pixels: each column between the frame's left and right edges (pixel columns
         // left - 1 and left + width - 1) shows what its bars cover together, from the base to the column's
-        // lowest and highest value.
-        const int columns = plot.width() - 1;
-        const std::vector<ColumnExtent>& extents = reduced(first, count, columns);
-        for (int c = 0; c < columns; ++c) {
+        // lowest and highest value (over its neighbours too where the strokes are wider than a pixel).
+        const int columns = DenseColumns(plot.width());
+        if (columns <= 0)
+            return;
+        const std::vector<ColumnExtent>& extents = denseExtents(first, count, columns);
+        const int x0 = plot.left() + DenseInset() - m_strokeWidth / 2;
+        for (int c = 0; c < static_cast<int>(extents.size()); ++c) {
             const ColumnExtent& e = extents[static_cast<std::size_t>(c)];
             if (!e.filled)
                 continue;
             const double low = std::min(base, MapY(e.low, bottom, height));
             const double high = std::max(base, MapY(e.high, bottom, height));
-            quad(plot.left() + c, plot.left() + c + 1, low, high);
+            quad(x0 + c, x0 + c + 1, low, high);
         }
     }
     drawQuads();
@@ -363,9 +426,10 @@ void CWaveSingleGraphGL::drawLine(const QRect& plot, double xMin, double xMax)
     if (m_mode == kLine && count > static_cast<std::size_t>(plot.width())) {
         // The frame's left and right edges light pixel columns left - 1 and left + width - 1: the strokes
         // of a dense line go into the width - 1 columns between them, so that the first column, which
-        // holds the lowest lines of a spectrum (its fundamental among them), is never under the frame.
-        if (plot.width() > 1)
-            drawSpans(plot, reduced(first, count, plot.width() - 1));
+        // holds the lowest lines of a spectrum (its fundamental among them), is never under the frame;
+        // strokes wider than a pixel keep some columns more from the frame, so that they stand clear of it.
+        if (const int columns = DenseColumns(plot.width()); columns > 0)
+            drawSpans(plot, denseExtents(first, count, columns));
         return;
     }
     // A sparse line joins its samples, points mark at most one extent a pixel column.
@@ -467,11 +531,12 @@ void CWaveSingleGraphGL::drawSpans(const QRect& plot, const std::vector<ColumnEx
     // paints rows that none of the column's samples reach. Where a column's rows do not reach those of
     // the column before it, its stroke runs on to one row short of them, so the trace stays joined.
     //
-    // Column c fills pixel column left + c, the first one right of the frame's left edge, and a value at
-    // window Y fills row ceil(Y) - 1: a value on a pixel's lower edge counts to the pixel below, as the
-    // frame's lines along the plot's edges light it. The strokes are drawn as a few wide rectangles that
-    // together cover the same pixels once: the software rasteriser pays for every block of pixels a
-    // primitive touches, which for one-pixel strokes is four times the pixels they light.
+    // Column c fills pixel column left + c, the first one right of the frame's left edge (wider strokes:
+    // their widened extents start half a stroke left of the first column, which stands inset from the
+    // frame), and a value at window Y fills row ceil(Y) - 1: a value on a pixel's lower edge counts to the
+    // pixel below, as the frame's lines along the plot's edges light it. The strokes are drawn as a few wide
+    // rectangles that together cover the same pixels once: the software rasteriser pays for every block of
+    // pixels a primitive touches, which for one-pixel strokes is four times the pixels they light.
     const double bottom = plot.top(), height = plot.height();
     m_spans.assign(extents.size(), RowSpan{});
     bool joined = false; // the column before holds samples
@@ -498,7 +563,7 @@ void CWaveSingleGraphGL::drawSpans(const QRect& plot, const std::vector<ColumnEx
     }
     CoverSpans(m_spans, m_rects);
     m_vertices.clear();
-    const int x0 = plot.left();
+    const int x0 = plot.left() + DenseInset() - m_strokeWidth / 2;
     for (const PixelRect& r : m_rects) {
         const auto x1 = static_cast<float>(x0 + r.left), x2 = static_cast<float>(x0 + r.right);
         const auto y1 = static_cast<float>(r.bottom), y2 = static_cast<float>(r.top);

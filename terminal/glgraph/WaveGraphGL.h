@@ -10,10 +10,12 @@
 // kept until the samples, the plot width or the visible range change, so a repaint does not go through the
 // samples again. Over no more samples than columns the line joins the samples; over more, each pixel column
 // between the frame's left and right edges is a stroke over the pixel rows its samples cover, joined to the
-// column before it. A sample that is no number stands at the bottom of the range (a column whose first
-// sample is none, at the bottom). Bars are drawn one per sample, or one per column when there are more
-// visible samples than columns. A logarithmic trace maps its values over five decades below its upper range
-// value.
+// column before it (a trace may draw the strokes wider than a pixel, each over its neighbours' rows too, and
+// then keeps them clear of the frame). A sample that is no number stands at the bottom of the range (a column
+// whose first sample is none, at the bottom). Bars are drawn one per sample, or one per column when there are
+// more visible samples than columns. A logarithmic trace maps its values over four decades below its upper
+// range value, from the top over 10000 (the bottom that the FFT settings give a logarithmic trace and that a
+// logarithmic range without a bottom of its own takes) to the top.
 //
 // A trace is the cursor source of its read-outs (CLogCursorWnd): each cursor stands at the sample of its
 // place and is marked there, "+" for A and "x" for B; while the trace draws it reports that sample to the
@@ -39,6 +41,12 @@ struct ColumnExtent {
 // Samples [0, count) spread evenly over `columns` columns (sample k in column k * columns / count): each
 // column's extent. Empty for no samples or no columns.
 std::vector<ColumnExtent> ReduceColumns(const double* samples, std::size_t count, int columns);
+
+// What strokes 2 x half + 1 pixels wide, centred on the columns, cover: the extents of the pixel columns
+// -half .. n - 1 + half (entry j is column j - half), each the smallest low and the largest high of the
+// columns within half of it, a value that is no number counting as the lowest of all (it stands at the
+// bottom of the range); a pixel column is filled when any of them is. Half 0 gives the columns as they are.
+std::vector<ColumnExtent> WidenColumns(const std::vector<ColumnExtent>& columns, int half);
 
 // The pixel rows [low, high] that one column of a dense line lights, when filled.
 struct RowSpan {
@@ -66,7 +74,7 @@ class CWaveSingleGraphGL final : public CQwSubGraphGL, public IQwCursorScale {
 public:
     // A line joins the columns; points mark each column's extent without joining them.
     enum DrawMode : int { kLine = 0, kPoints = 1, kBars = 2 };
-    static constexpr double kLogDecades = 5.0;
+    static constexpr double kLogDecades = 4.0;
 
     // Copies count samples (the first sits at X = offset); count 0 empties the trace.
     void SetSamples(std::size_t count, const double* values, double offset);
@@ -83,6 +91,18 @@ public:
     bool Logarithmic() const { return m_log; }
     void SetSecondColour(COLORREF colour) { m_second = colour; }
     COLORREF SecondColour() const { return m_second; }
+    // Over more samples than pixel columns, each column's stroke (or bar) is drawn this many pixels wide
+    // (odd; an even width is taken one wider), centred on its column, so that a lone line of a spectrum
+    // is seen at a glance. A width above 1 also keeps the columns off the frame: kDenseClearance pixels
+    // stand empty between the frame's edges and the first and last strokes. 1 unless set.
+    static constexpr int kDenseClearance = 3;
+    void SetStrokeWidth(int pixels);
+    int StrokeWidth() const { return m_strokeWidth; }
+    // The pixel columns a dense run is reduced into in a plot of that width, and how far right of the
+    // plot's left edge the first of them stands: the width - 1 columns between the frame's edges, less
+    // the room the strokes keep from the frame.
+    int DenseColumns(int plotWidth) const;
+    int DenseInset() const;
 
     // The window Y (origin bottom) of a value in a plot of that height; values beyond the range are cut.
     double MapY(double value, double bottom, double height) const;
@@ -128,6 +148,9 @@ private:
     void drawQuads();
     void drawBars(const QRect& plot, double xMin, double xMax);
     void drawLine(const QRect& plot, double xMin, double xMax);
+    // The column extents of a dense run as its strokes draw them: reduced, then widened to the stroke
+    // (half a stroke more on either side of the run's columns).
+    const std::vector<ColumnExtent>& denseExtents(std::size_t first, std::size_t count, int columns);
     // A line over more samples than columns: each column's rows as a stroke of its own.
     void drawSpans(const QRect& plot, const std::vector<ColumnExtent>& extents);
 
@@ -141,6 +164,8 @@ private:
     std::vector<RowSpan> m_spans;
     std::vector<PixelRect> m_rects;
     std::vector<ColumnExtent> m_reduced;
+    std::vector<ColumnExtent> m_widened;
+    int m_strokeWidth = 1;
     bool m_reducedValid = false;
     std::size_t m_reducedFirst = 0, m_reducedCount = 0;
     int m_reducedColumns = 0;

@@ -1,6 +1,7 @@
 #include "tests/support/SuiteProgram.h"
 
 #include "base/ProgramFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QString>
 
@@ -58,6 +59,36 @@ void Click(const XServer& x, int px, int py, int times)
 QImage Screen(const XServer& x, const fs::path& file)
 {
     return Screenshot(x.display(), file) ? QImage(QString::fromStdString(file.string())) : QImage();
+}
+
+void KeepScreenshot(const fs::path& probe, const std::string& name)
+{
+    std::error_code ignored;
+    fs::copy_file(probe, ScreenshotFolder() / name, fs::copy_options::overwrite_existing, ignored);
+}
+
+bool ViewTabShown(const QImage& image)
+{
+    // 开始's picture, a green disc, 15 .. 45 pixels in from the left and down from the window's top.
+    return CountPixels(image, QRect(15, 35, 30, 30), [](const QColor& c) {
+               return c.green() > 150 && c.red() < 100 && c.blue() < 100;
+           }) > 40;
+}
+
+bool OpenViewFromTree(const XServer& x, int px, int py, const fs::path& probe, QImage& screen,
+                      const std::function<bool(const QImage&)>& shown, const std::string& failShot,
+                      std::chrono::seconds limit)
+{
+    const bool opened = WaitUntil(
+        [&] {
+            Click(x, px, py, 2);
+            screen = Screen(x, probe);
+            return ViewTabShown(screen) && shown(screen);
+        },
+        limit);
+    if (!opened)
+        KeepScreenshot(probe, failShot);
+    return opened;
 }
 
 int CountPixels(const QImage& image, const QRect& area, const std::function<bool(const QColor&)>& matches)
@@ -129,7 +160,21 @@ pid_t StartSuite(const XServer& x, const fs::path& root, const std::string& prel
 
 bool WaitForMainWindow(const XServer& x)
 {
-    return Tool(x, {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Orvix$"});
+    if (!Tool(x, {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Orvix$"}))
+        return false;
+    // The ribbon's band under its tabs and the device list's lower part (below the rows of a device or two,
+    // light around the texts of more): most of their pixels light once the window is painted.
+    const fs::path probe = DataRoot("main-window" + x.display().substr(1) + ".png");
+    const auto light = [](const QImage& image, const QRect& area) {
+        return CountPixels(image, area, [](const QColor& c) { return c.value() > 200; }) >
+               area.width() * area.height() * 3 / 4;
+    };
+    return WaitUntil(
+        [&] {
+            const QImage screen = Screen(x, probe);
+            return light(screen, QRect(300, 30, 400, 50)) && light(screen, QRect(10, 600, 200, 150));
+        },
+        60s);
 }
 
 pid_t OpenSuite(const XServer& x, const fs::path& root, const std::string& type, const std::string& name,

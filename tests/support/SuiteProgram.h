@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,23 @@ std::string ToolOutput(const XServer& x, const std::vector<std::string>& args);
 void Click(const XServer& x, int px, int py, int times = 1);
 // The screen as it is now, written to file; a null image when none could be taken.
 QImage Screen(const XServer& x, const std::filesystem::path& file);
+
+// Copies a picture a test took (its probe) into the screenshots folder under that name, so that a test that
+// fails keeps what it saw.
+void KeepScreenshot(const std::filesystem::path& probe, const std::string& name);
+
+// Whether the ribbon shows a live view's own tab as a user sees it while the view can start: its 开始
+// button's green picture at the ribbon's left end. Where the start tab is up, 新建 stands there; a window
+// that the X server has mapped but the program not yet painted is black all over, and passes for a view's
+// black pane or its dark texts, so a view is taken for opened only once its tab shows too.
+bool ViewTabShown(const QImage& image);
+
+// Double-clicks the device tree's leaf at (px, py) until the view it opens shows as a user sees it: its
+// ribbon tab (ViewTabShown) and shown(screen) for the view's own pane. screen holds the last look, probe its
+// file; a view that does not show within the limit leaves that look in the screenshots folder as failShot.
+bool OpenViewFromTree(const XServer& x, int px, int py, const std::filesystem::path& probe, QImage& screen,
+                      const std::function<bool(const QImage&)>& shown, const std::string& failShot,
+                      std::chrono::seconds limit = std::chrono::seconds(60));
 
 // Pixels of the area whose colour matches; 0 on a null image.
 int CountPixels(const QImage& image, const QRect& area, const std::function<bool(const QColor&)>& matches);
@@ -58,7 +76,9 @@ std::vector<std::string> SuiteSettings(const XServer& x, const std::filesystem::
 // Starts the main program on root's data under x; its process, 0 when it could not start. A preload (a
 // library kept loaded in the program, LD_PRELOAD) also relaxes the sanitizer's link-order check.
 pid_t StartSuite(const XServer& x, const std::filesystem::path& root, const std::string& preload = {});
-// Waits until the main window shows; whether it did.
+// Waits until the main window shows, painted: its ribbon along the top and its device list at the left,
+// light where a window not yet painted is black (under load the window is mapped a while before it is
+// painted, and clicks meanwhile reach nothing); whether it did.
 bool WaitForMainWindow(const XServer& x);
 // All three: PrepareSuiteData, StartSuite and WaitForMainWindow; the program's process once its main window
 // shows, 0 when it did not (a program that started is ended then).

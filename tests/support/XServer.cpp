@@ -89,7 +89,7 @@ int WaitForExit(pid_t pid, std::chrono::milliseconds limit)
     return -1;
 }
 
-XServer::XServer()
+XServer::XServer(const std::string& screen)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -97,8 +97,8 @@ XServer::XServer()
     // Xvfb picks a free display and writes its number to the descriptor, so parallel tests never meet. It
     // does not reset when its last client leaves: a client connecting while it resets (the next tool a
     // test runs, a program it starts) is now and then turned away on a busy machine.
-    m_pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten",
-                   "tcp", "-noreset"});
+    m_pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
+                   "-noreset"});
     ::close(fds[1]);
     std::string number;
     char c = 0;

@@ -32,10 +32,11 @@ std::string ReadUntilClosed(int fd, std::chrono::seconds limit);
 // 10 s more. Its exit code, -1 as WaitForExit says.
 int ReadUntilExit(int fd, pid_t child, std::chrono::seconds limit, std::string& text);
 
-// An Xvfb of its own on a free display (1280x800, 24 bits, no TCP), ended with the object.
+// An Xvfb of its own on a free display (1280x800, 24 bits, no TCP, unless another screen is given, e.g.
+// "1600x1000x24", the run command's), ended with the object.
 class XServer {
 public:
-    XServer();
+    explicit XServer(const std::string& screen = "1280x800x24");
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;

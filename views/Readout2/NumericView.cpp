@@ -7,6 +7,7 @@
 #include "data/Qw75ItemText.h"
 #include "views/host/ViewParts.h"
 
+#include <QAbstractItemDelegate>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -131,50 +132,55 @@ void CViewListDlg::FitColumns(bool measure)
             shown.push_back(c);
     if (shown.empty())
         return;
-    // What each column needs to show its caption and texts whole (a cell's text is elided to the column
-    // less the focus frame's margin on each side). The needs only grow until the next layout, so that a
-    // value one digit shorter in the next frame does not move the columns.
+    // What each column needs to show its caption and texts whole, as the header and the item delegate
+    // measure them (a cell's text is drawn inside the column less the grid line, between the focus frame's
+    // margins, and a text whose width has a fraction of a pixel over its whole pixels is elided there:
+    // the text's advance and the margins alone came a pixel or two short). The needs only grow until the
+    // next layout, so that a value one digit shorter in the next frame does not move the columns.
     m_needs.resize(static_cast<size_t>(columnCount()), 0);
     if (measure) {
-        const int cellMargin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-        const int captionMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
-        const QFontMetrics cells(font()), captions(horizontalHeader()->font());
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const int grid = showGrid() ? 1 : 0;
+        // The delegate's measure is the text's width rounded up between the margins: at most a pixel over
+        // the text's rounded advance and the margins, so a text short of that never raises a need and is
+        // not laid out again (the general table measures some 600 cells a frame).
+        const int margins =
+            2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + grid + 1;
+        const QFontMetrics cells(font());
         for (int c : shown) {
             int need = 0;
             if (const QTableWidgetItem* head = horizontalHeaderItem(c); head && !head->text().isEmpty())
-                need = captions.horizontalAdvance(head->text()) + captionMargin;
+                need = horizontalHeader()->sectionSizeHint(c);
+            need = std::max(need, m_needs[static_cast<size_t>(c)]);
             for (int r = 0; r < rowCount(); ++r)
-                if (const QTableWidgetItem* cell = item(r, c); cell && !cell->text().isEmpty())
-                    need = std::max(need, cells.horizontalAdvance(cell->text()) + cellMargin);
+                if (const QTableWidgetItem* cell = item(r, c);
+                    cell && !cell->text().isEmpty() &&
+                    cells.horizontalAdvance(cell->text()) + margins > need) {
+                    const QModelIndex index = indexFromItem(cell);
+                    need =
+                        std::max(need, itemDelegateForIndex(index)->sizeHint(option, index).width() + grid);
+                }
             int& kept = m_needs[static_cast<size_t>(c)];
             kept = std::max(kept, need);
         }
     }
     // The table's width is shared among the visible columns: each takes what it needs and an equal part
-    // of what is left, or, in a pane too narrow for all, its need's share of the width. The widths are
-    // taken again whenever the pane's width changes: a width taken once, before the pane had its size,
-    // left the columns a fraction of it.
+    // of what is left. The widths are taken again whenever the pane's width changes: a width taken once,
+    // before the pane had its size, left the columns a fraction of it. A pane too narrow for all the
+    // columns (seven elements and three groups beside the device list and the device panel) never squeezes
+    // them: each keeps its need, the table grows as wide as they are and the pane scrolls across it.
     const int width = std::max(viewport()->width(), 1);
     const int count = static_cast<int>(shown.size());
-    long total = 0;
+    int total = 0;
     for (int c : shown)
         total += m_needs[static_cast<size_t>(c)];
+    m_neededWidth = total + 2 * frameWidth();
     std::vector<int> widths(shown.size());
-    if (total <= width) {
-        const int spare = width - static_cast<int>(total);
-        for (int i = 0; i < count; ++i)
-            widths[static_cast<size_t>(i)] = m_needs[static_cast<size_t>(shown[static_cast<size_t>(i)])] +
-                                             spare / count + (i < spare % count ? 1 : 0);
-    } else {
-        int given = 0;
-        for (int i = 0; i < count; ++i) {
-            const long need = m_needs[static_cast<size_t>(shown[static_cast<size_t>(i)])];
-            widths[static_cast<size_t>(i)] = static_cast<int>(need * width / total);
-            given += widths[static_cast<size_t>(i)];
-        }
-        for (int i = 0; given < width; i = (i + 1) % count, ++given)
-            ++widths[static_cast<size_t>(i)];
-    }
+    const int spare = std::max(width - total, 0);
+    for (int i = 0; i < count; ++i)
+        widths[static_cast<size_t>(i)] = m_needs[static_cast<size_t>(shown[static_cast<size_t>(i)])] +
+                                         spare / count + (i < spare % count ? 1 : 0);
     bool moved = false;
     for (int i = 0; i < count; ++i)
         if (columnWidth(shown[static_cast<size_t>(i)]) != widths[static_cast<size_t>(i)]) {
@@ -185,6 +191,8 @@ void CViewListDlg::FitColumns(bool measure)
     // grid lines of the old widths stayed on the screen between them.
     if (moved)
         viewport()->update();
+    if (m_pane)
+        m_pane->FitTable(this);
 }
 
 void CViewListDlg::resizeEvent(QResizeEvent* event)
@@ -726,16 +734,33 @@ void COrvixNumericView::ToggleTable(const std::wstring& name, int height)
     PlaceStack();
 }
 
+int COrvixNumericView::TableWidth(const CViewListDlg& table) const
+{
+    return std::max(m_scroll->viewport()->width(), table.NeededWidth());
+}
+
+void COrvixNumericView::FitTable(CViewListDlg* table)
+{
+    if (!m_placing && std::find(m_slots.begin(), m_slots.end(), table) != m_slots.end() &&
+        table->width() != TableWidth(*table))
+        PlaceStack();
+}
+
 void COrvixNumericView::PlaceStack()
 {
-    int top = 0;
-    const int width = m_scroll->viewport()->width();
+    // Placing a table fits its columns to its new width, which asks for the stack to be placed again.
+    if (m_placing)
+        return;
+    m_placing = true;
+    int top = 0, width = m_scroll->viewport()->width();
     for (CViewListDlg* table : m_slots)
         if (table) {
-            table->setGeometry(0, top, width, table->height());
+            table->setGeometry(0, top, TableWidth(*table), table->height());
             top += table->height();
+            width = std::max(width, table->width());
         }
     m_stack->resize(width, top);
+    m_placing = false;
 }
 
 void COrvixNumericView::PressGeneral()

@@ -79,9 +79,12 @@ public:
     void ClearColumns(int first, int last);
     // Shows or hides columns first to last; the visible ones then share the width again.
     void SetColumnsShown(int first, int last, bool shown);
-    // Shares the table's width among its visible columns, so that they fill it and none lies beyond it;
+    // Shares the table's width among its visible columns, so that they fill it and none lies beyond it,
+    // each at least as wide as its caption and texts need (the pane widens a table too narrow for that);
     // measure: take the columns' texts as they stand into what each needs.
     void FitColumns(bool measure = false);
+    // The width that shows every visible column whole: what the columns need and the table's frame.
+    int NeededWidth() const { return m_neededWidth; }
 
     int Elements() const { return m_elements; }
     int Groups() const { return m_groups; }
@@ -112,6 +115,7 @@ private:
     int m_motors = 7;
     std::array<std::uint8_t, 7> m_installed{1, 1, 1, 1, 1, 1, 1};
     std::vector<int> m_needs; // pixels by column, since the last layout
+    int m_neededWidth = 0;
 };
 
 class NumbericCtrlView;
@@ -175,6 +179,11 @@ public:
     std::uint64_t DroppedFrames() const { return m_dropped.load(); }
     std::uint64_t FramesShown() const { return m_shown; }
     void Relayout();
+    // A table's width in the stack: the pane's, or what its columns need where that is more (the pane
+    // then scrolls across it).
+    int TableWidth(const CViewListDlg& table) const;
+    // A table of the stack whose columns changed what they need takes its width again.
+    void FitTable(CViewListDlg* table);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -201,6 +210,7 @@ private:
     std::array<std::uint8_t, 4> m_flags{1, 1, 1, 1};
     int m_order = 0;
     bool m_painted = false;
+    bool m_placing = false;
     views::StorageRun m_storageRun;
     NumbericCtrlView* m_ctrl = nullptr;
     QWidget* m_toolbar = nullptr;

@@ -183,6 +183,11 @@ TEST(HistogramReference, BarsTopTenAndCursorsEqualANumpyReference)
         ASSERT_EQ(readout->GetSourceA(), trace);
         ASSERT_EQ(readout->GetSourceB(), trace);
         ASSERT_TRUE(trace->Logarithmic());
+        // Its scale spans four decades below the voltage's full scale.
+        double scaleTop = 0, scaleBottom = 0;
+        ASSERT_TRUE(trace->LogarithmicScale(scaleTop, scaleBottom));
+        EXPECT_EQ(scaleTop, trace->Upper());
+        EXPECT_DOUBLE_EQ(scaleBottom, scaleTop / 10000);
         double a = 0, b = 0;
         ASSERT_TRUE(trace->CursorReport(false, &a));
         ASSERT_TRUE(trace->CursorReport(true, &b));

@@ -293,6 +293,14 @@ TEST(FftDisplay, TheCursorReadoutFollowsTheTracesItsCursorsFollowByFrequency)
     EXPECT_EQ(readout->PositionB(), 120);
     EXPECT_EQ(Reads(wave, false), 9.5);
     EXPECT_EQ(Reads(wave, true), 9.0);
+    // The graph's logarithmic scale is the settings' one: four decades, from the top over 10000.
+    double top = 0, bottom = 0, settingsTop = 0, settingsBottom = 0;
+    ASSERT_TRUE(wave->LogarithmicScale(top, bottom));
+    ASSERT_TRUE(s.GetTraceTop(0, &settingsTop));
+    ASSERT_TRUE(s.GetTraceBottom(0, &settingsBottom));
+    EXPECT_DOUBLE_EQ(top, settingsTop);
+    EXPECT_DOUBLE_EQ(bottom, settingsBottom);
+    EXPECT_DOUBLE_EQ(bottom, top / 10000);
     const std::vector<std::string> lines = readout->ReadoutLines(0);
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[3], "X+:   400.0 Hz");

@@ -292,8 +292,8 @@ void CheckWaveCursors()
     std::filesystem::create_directories(std::filesystem::path(ORVIX_WAVE_CURSOR_SCREENSHOT).parent_path());
     EXPECT_TRUE(shot.save(QStringLiteral(ORVIX_WAVE_CURSOR_SCREENSHOT)));
 
-    // A logarithmic line over five decades below 100 V, line k at 10^(k / 4 - 3) V: the marks stand at the
-    // lines' heights on that scale (1 V three fifths up, 10 V four fifths), the read-out shows the values.
+    // A logarithmic line over four decades below 100 V, line k at 10^(k / 4 - 3) V: the marks stand at the
+    // lines' heights on that scale (1 V halfway up, 10 V three quarters), the read-out shows the values.
     for (int k = 0; k <= 20; ++k)
         bars[static_cast<std::size_t>(k)] = std::pow(10.0, k / 4.0 - 3);
     trace->SetDrawMode(CWaveSingleGraphGL::kLine);
@@ -312,9 +312,9 @@ void CheckWaveCursors()
               "Y+:   1.000 V|Yx:   10.000 V|ΔY:   9.000 V|X+:   12 order|Xx:   16 order|");
     double x = 0, y = 0;
     ASSERT_TRUE(trace->CursorMark(false, x, y));
-    EXPECT_NEAR(y, 6 + 0.6 * 266, 0.5);
+    EXPECT_NEAR(y, 6 + 0.5 * 266, 0.5);
     ASSERT_TRUE(trace->CursorMark(true, x, y));
-    EXPECT_NEAR(y, 6 + 0.8 * 266, 0.5);
+    EXPECT_NEAR(y, 6 + 0.75 * 266, 0.5);
     // A cursor beyond the samples reads nothing.
     readout.SetPositionB(21);
     graph->update();

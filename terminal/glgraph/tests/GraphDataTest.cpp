@@ -211,3 +211,36 @@ TEST(WaveGraphColumns, EqualAWalkThroughEverySample)
 
 } // namespace
 } // namespace glgraph
+
+// A stroke three columns wide covers its neighbours' rows: each pixel column, from one left of the first
+// column to one right of the last, takes the lowest low and the highest high of the columns within one of
+// it; an empty column next to a filled one is filled; a value that is no number is the lowest of all (it
+// stands at the bottom of the range).
+TEST(WaveGraphColumns, AWideStrokeCoversItsNeighboursRows)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    using glgraph::ColumnExtent;
+    const std::vector<ColumnExtent> columns = {
+        {0, 1, true}, {0, 90, true},  {2, 3, true},   {},           {}, {},
+        {5, 6, true}, {nan, 4, true}, {1, nan, true}, {-3, 2, true}};
+    const struct {
+        double low, high;
+        bool filled;
+    } want[] = {{0, 1, true}, {0, 90, true},  {0, 90, true},  {0, 90, true},  {2, 3, true},  {},
+                {5, 6, true}, {nan, 6, true}, {nan, 6, true}, {nan, 4, true}, {-3, 2, true}, {-3, 2, true}};
+    const std::vector<ColumnExtent> got = glgraph::WidenColumns(columns, 1);
+    ASSERT_EQ(got.size(), columns.size() + 2);
+    const auto same = [](double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; };
+    for (std::size_t c = 0; c < got.size(); ++c) {
+        EXPECT_EQ(got[c].filled, want[c].filled) << "pixel column " << c;
+        if (!want[c].filled)
+            continue;
+        EXPECT_TRUE(same(got[c].low, want[c].low)) << "pixel column " << c << " low " << got[c].low;
+        EXPECT_TRUE(same(got[c].high, want[c].high)) << "pixel column " << c << " high " << got[c].high;
+    }
+    // Half 0: a stroke a pixel wide keeps the columns as they are.
+    const std::vector<ColumnExtent> same0 = glgraph::WidenColumns(columns, 0);
+    ASSERT_EQ(same0.size(), columns.size());
+    EXPECT_EQ(same0[1].high, 90);
+    EXPECT_FALSE(same0[3].filled);
+}

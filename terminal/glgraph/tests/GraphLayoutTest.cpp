@@ -87,6 +87,25 @@ TEST(GraphLayout, RangeNameAndValueTexts)
     EXPECT_EQ(t->GetValueText(false), "InValid");
 }
 
+// A logarithmic trace spans four decades below its top: with a top of 100 V, 0.01 V at the bottom, 1 V
+// halfway, 10 V three quarters up; what lies below the bottom (0 V too) stands at the bottom.
+TEST(WaveTraceScale, ALogarithmicTraceSpansFourDecadesBelowItsTop)
+{
+    CWaveGraphGL frame;
+    CWaveSingleGraphGL* trace = frame.Trace();
+    trace->SetYRange(100, 0);
+    trace->SetLogarithmic(true);
+    double top = 0, bottom = 0;
+    ASSERT_TRUE(trace->LogarithmicScale(top, bottom));
+    EXPECT_DOUBLE_EQ(top, 100);
+    EXPECT_DOUBLE_EQ(bottom, 0.01);
+    const struct {
+        double value, height;
+    } cases[] = {{100, 400}, {10, 300}, {1, 200}, {0.1, 100}, {0.01, 0}, {0.001, 0}, {0, 0}, {1000, 400}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(trace->MapY(c.value, 0, 400), c.height, 1e-9) << c.value << " V";
+}
+
 // A frame 400 samples wide over 400 pixel columns: one stored sample a column, sample k standing for the
 // X interval (k, k + 1], the newest at the right edge.
 TEST(TrendCursors, ACursorReadsTheSampleUnderIt)

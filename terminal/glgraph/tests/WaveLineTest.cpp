@@ -302,6 +302,68 @@ void CheckDenseBars()
     }
 }
 
+// Strokes three pixels wide over a spectrum of three lone lines (samples 5, 5000 and 9999 of 10000 at 90 on a
+// scale of 0 .. 100, the rest 0, on the plot's bottom edge): each line lights three adjacent pixel columns
+// from the plot's bottom up to the row of 90, and nothing else of the trace is lit; the first and the
+// last stand clear of the frame, with at least three dark columns between the frame's edges (pixel columns
+// left - 1 and left + width - 1) and their strokes, and each stands where its sample lies along the plot
+// within those few columns.
+void CheckWideStrokes()
+{
+    support::ScreenshotApp app("GlWaveLineTests");
+    constexpr int kWidth = 600, kHeight = 240;
+    const std::size_t lines[] = {5, 5000, 9999};
+    for (const int mode : {CWaveSingleGraphGL::kLine, CWaveSingleGraphGL::kBars}) {
+        SCOPED_TRACE(mode == CWaveSingleGraphGL::kLine ? "line" : "bars");
+        const Signal s{
+            "three lone lines",
+            Make(10000,
+                 [&](std::size_t k) { return k == lines[0] || k == lines[1] || k == lines[2] ? 90.0 : 0.0; }),
+            100, 0};
+        QWidget window;
+        CWaveGraphGL* graph = AddGraph(&window, s, kWidth, kHeight);
+        graph->Trace()->SetDrawMode(mode);
+        graph->Trace()->SetStrokeWidth(3);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QRect plot = graph->GlPlot();
+        const std::vector<std::vector<int>> lit = TraceRows(graph->grabFramebuffer(), plot);
+        // A line of 90 fills the rows from the plot's bottom up to the one its value falls in, a bar those
+        // whose middles lie below its top.
+        const int top = mode == CWaveSingleGraphGL::kLine
+                            ? RowOf(90, s, plot.top(), kHeight)
+                            : static_cast<int>(std::ceil(plot.top() + 0.9 * kHeight - 0.5)) - 1;
+        std::vector<int> stroke;
+        for (int y = plot.top(); y <= top; ++y)
+            stroke.push_back(y);
+        // The runs of lit pixel columns.
+        std::vector<std::pair<int, int>> runs;
+        for (int x = 0; x < static_cast<int>(lit.size()); ++x) {
+            const std::vector<int>& rows = lit[static_cast<std::size_t>(x)];
+            if (rows.empty())
+                continue;
+            std::vector<int> inside;
+            for (int y : rows)
+                if (y >= plot.top())
+                    inside.push_back(y);
+            EXPECT_EQ(inside, stroke) << "pixel column " << x;
+            if (!runs.empty() && runs.back().second == x - 1)
+                runs.back().second = x;
+            else
+                runs.push_back({x, x});
+        }
+        ASSERT_EQ(runs.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(runs[i].second - runs[i].first + 1, 3) << "line " << lines[i];
+            const double along = plot.left() + static_cast<double>(lines[i]) * (kWidth - 1) / 10000.0;
+            EXPECT_NEAR((runs[i].first + runs[i].second) / 2.0, along, 6.0) << "line " << lines[i];
+        }
+        EXPECT_GE(runs.front().first - plot.left(), 3) << "the first line against the frame's left edge";
+        EXPECT_GE(plot.left() + kWidth - 1 - runs.back().second - 1, 3)
+            << "the last line against the frame's right edge";
+    }
+}
+
 // A line strip through the points of a sparse run, as a plain OpenGL window draws it: the sample k of n at
 // X = left + k * (width - 1) / (n - 1), its value's place in the plot's height at Y.
 class Strip final : public QOpenGLWidget {
@@ -457,6 +519,11 @@ TEST(WaveLinePicture, DenseColumnsLightTheRowsTheirSamplesCover)
 TEST(WaveLinePicture, DenseBarsStandInTheColumnsBetweenTheFramesEdges)
 {
     InChild("DenseBarsStandInTheColumnsBetweenTheFramesEdges", CheckDenseBars);
+}
+
+TEST(WaveLinePicture, WideStrokesShowLoneLinesClearOfTheFrame)
+{
+    InChild("WideStrokesShowLoneLinesClearOfTheFrame", CheckWideStrokes);
 }
 
 TEST(WaveLinePicture, SparseRunsDrawTheStripThroughTheirSamples)

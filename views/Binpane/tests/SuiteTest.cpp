@@ -60,17 +60,14 @@ int Grey(const QImage& image, const QRect& area)
 
 // Connects the analyser and opens its histogram view. The maximised 1280 x 800 window: the device tree on
 // the left (the analyser, 实时测量 and its leaves 矢量, FFT, ...), the device panel on the right with its
-// connect button, the view in between. Whether the view showed; screen is the last look.
+// connect button, the view in between, its module pane black and its tab on the ribbon. Whether the view
+// showed (screenshots/histogram-not-open.png when it did not); screen is the last look.
 bool ConnectAndOpenHistogram(const support::XServer& x, const fs::path& probe, QImage& screen)
 {
     Click(x, 1043, 233); // 连接 on the device panel
-    return support::WaitUntil(
-        [&] {
-            Click(x, 76, 245, 2); // 直方图 in the device tree
-            screen = Screen(x, probe);
-            return Black(screen, 300, 300);
-        },
-        60s);
+    return support::OpenViewFromTree(
+        x, 76, 245, probe, screen, [](const QImage& image) { return Black(image, 300, 300); },
+        "histogram-not-open.png");
 }
 } // namespace
 
@@ -98,12 +95,13 @@ TEST(HistogramViewInSuite, OpensFromTheTreeDrawsTheBarsAndASecondGraph)
     Click(x, 180, 65);
     Tool(x, {"xdotool", "key", "--delay", "300", "End", "Return"});
     Click(x, 30, 50); // 开始 on the view's ribbon tab
-    // The bars below the graph's label line (the label's orange and the title bar stay out).
+    // The bars below the graph's label line (the label's orange and the title bar stay out): 129 orders
+    // of U1, on the four decades of the logarithmic scale, narrow and most of them low.
     const QRect upper(240, 200, 760, 560);
     const bool bars = support::WaitUntil(
         [&] {
             screen = Screen(x, probe);
-            return Coloured(screen, upper) > 2000;
+            return Coloured(screen, upper) > 1000;
         },
         60s);
     fs::copy_file(probe, shots / "histogram-view.png", fs::copy_options::overwrite_existing);
@@ -183,13 +181,10 @@ TEST(HistogramViewInSuite, KeepsUpdatingWhileAVectorViewRunsBesideIt)
 
     // 矢量 opens in a second tab (its grey rings and nothing coloured before it starts), and 开始 there
     // draws the phasors.
-    ASSERT_TRUE(support::WaitUntil(
-        [&] {
-            Click(x, 76, 188, 2); // 矢量 in the device tree
-            screen = Screen(x, probe);
-            return Coloured(screen, upper) == 0 && Grey(screen, upper) > 500;
-        },
-        60s))
+    ASSERT_TRUE(support::OpenViewFromTree(
+        x, 76, 188, probe, screen,
+        [&](const QImage& image) { return Coloured(image, upper) == 0 && Grey(image, upper) > 500; },
+        "histogram-beside-vector-not-open.png"))
         << "the vector view did not open";
     Click(x, 30, 50);
     ASSERT_TRUE(support::WaitUntil(

@@ -68,14 +68,12 @@ TEST(BarViewInSuite, StartDrawsThreeStripsOfBars)
     const fs::path shots = support::ScreenshotFolder();
     const fs::path probe = root / "probe.png";
     QImage screen;
-    // The device tree's 实时测量 holds 数值列表, 波形 and 棒图; the view opens with its black chart.
-    ASSERT_TRUE(support::WaitUntil(
-        [&] {
-            support::Click(x, 76, 224, 2);
-            screen = support::Screen(x, probe);
-            return support::PixelIs(screen, 500, 400, qRgb(0, 0, 0));
-        },
-        60s))
+    // The device tree's 实时测量 holds 数值列表, 波形 and 棒图; the view opens with its black chart and its
+    // tab on the ribbon.
+    ASSERT_TRUE(support::OpenViewFromTree(
+        x, 76, 224, probe, screen,
+        [](const QImage& image) { return support::PixelIs(image, 500, 400, qRgb(0, 0, 0)); },
+        "bar-view-not-open.png"))
         << "the bar-graph view did not open";
     support::Click(x, 30, 50); // 开始
     // Three strips stacked over the chart: U of element 1 in red, I of element 2 in yellow, P of element 3

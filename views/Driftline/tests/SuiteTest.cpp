@@ -67,14 +67,12 @@ TEST(TrendViewInSuite, TrendOneOnDrawsAMovingCaptionedTraceAfterStart)
     const fs::path probe = root / "probe.png";
     QImage screen;
     // The maximised 1280 x 800 window: the device tree on the left (实时测量 with 数值, 趋势, 波形); the view
-    // opens on 趋势 with its black chart and the control pane of 16 trend rows on its right.
-    ASSERT_TRUE(support::WaitUntil(
-        [&] {
-            support::Click(x, 76, 205, 2);
-            screen = support::Screen(x, probe);
-            return support::PixelIs(screen, 600, 400, qRgb(0, 0, 0));
-        },
-        60s))
+    // opens on 趋势 with its black chart, the control pane of 16 trend rows on its right and its tab on the
+    // ribbon.
+    ASSERT_TRUE(support::OpenViewFromTree(
+        x, 76, 205, probe, screen,
+        [](const QImage& image) { return support::PixelIs(image, 600, 400, qRgb(0, 0, 0)); },
+        "trend-view-not-open.png"))
         << "the trend view did not open";
     // The chart ends where the control pane begins (its left edge moves with the device panel beside it).
     int right = 1270;

@@ -54,14 +54,10 @@ TEST(HarmonicListInSuite, OpensFromTheTreeAndShowsTheSimulatorsHarmonicsMoving)
     QImage screen;
     // The maximised 1280 x 800 window: the device tree on the left (the analyser, 实时测量 with its three
     // leaves, then 谐波分析 with IEC谐波视图), the device panel on the right, the view in between, whose
-    // table is white where the empty work area was grey.
-    ASSERT_TRUE(support::WaitUntil(
-        [&] {
-            support::Click(x, 119, 263, 2);
-            screen = support::Screen(x, probe);
-            return White(screen, 600, 400);
-        },
-        60s))
+    // table is white where the empty work area was grey, and whose tab shows on the ribbon.
+    ASSERT_TRUE(support::OpenViewFromTree(
+        x, 119, 263, probe, screen, [](const QImage& image) { return White(image, 600, 400); },
+        "overtonelist-not-open.png"))
         << "the harmonic list view did not open";
     support::Click(x, 30, 55); // 开始 on the view's ribbon tab
     // The order-1 row of the first column (230 V of the simulator's element 1).

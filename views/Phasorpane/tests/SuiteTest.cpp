@@ -66,14 +66,10 @@ TEST(VectorViewInSuite, OpensFromTheTreeDrawsBothDiagramsAndUntickingTheSecondLe
     // 矢量, FFT, ...), the device panel on the right with its connect button, the view in between.
     support::Click(x, 1043, 233); // 连接 on the device panel
     // The view opens on the leaf; its module pane (left) and control pane (right of x 777) are black and
-    // white where the main window's empty work area was grey.
-    ASSERT_TRUE(support::WaitUntil(
-        [&] {
-            support::Click(x, 76, 188, 2);
-            screen = support::Screen(x, probe);
-            return Black(screen, 300, 300);
-        },
-        60s))
+    // white where the main window's empty work area was grey, and its tab shows on the ribbon.
+    ASSERT_TRUE(support::OpenViewFromTree(
+        x, 76, 188, probe, screen, [](const QImage& image) { return Black(image, 300, 300); },
+        "vector-view-not-open.png"))
         << "the vector view did not open";
     support::Click(x, 30, 50); // 开始 on the view's ribbon tab
     const QRect upper(230, 154, 540, 300), lower(230, 470, 540, 300);

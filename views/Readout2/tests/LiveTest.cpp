@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 
@@ -121,20 +122,32 @@ TEST(NumericView, ShowsEachElementAndWiringGroupAndMovesRowsWithTheTree)
 }
 
 // How a table fits its pane: every visible column (the wiring groups' columns included) lies inside the
-// table, which lies inside the pane, the columns fill it, and no value or caption is elided. Empty when
-// all is well, else what does not fit.
+// table, the columns fill it, and no value or caption is elided. The table is as wide as the pane, or
+// wider where its columns need it, and then the pane scrolls across it to its right edge. Empty when all is
+// well, else what does not fit.
 std::string Misfits(const CViewListDlg& table)
 {
     std::ostringstream out;
     int elided = 0;
-    const QWidget* area = table.parentWidget()->parentWidget(); // the scroll area's viewport
+    const QWidget* stack = table.parentWidget();
+    const QWidget* area = stack->parentWidget(); // the scroll area's viewport
+    const auto* scroll = dynamic_cast<const QAbstractScrollArea*>(area->parentWidget());
     const int inner = table.viewport()->width();
-    if (table.x() < 0 || table.x() + table.width() > area->width())
-        out << "the table spans " << table.x() << ".." << table.x() + table.width() << " of a pane of "
-            << area->width() << "; ";
+    if (table.x() < 0 || table.x() + table.width() > stack->width())
+        out << "the table spans " << table.x() << ".." << table.x() + table.width() << " of a stack of "
+            << stack->width() << "; ";
+    if (table.width() < area->width())
+        out << "the table is " << table.width() << " px wide in a pane of " << area->width() << "; ";
+    if (table.x() + table.width() > area->width()) {
+        const QScrollBar* bar = scroll ? scroll->horizontalScrollBar() : nullptr;
+        if (!bar || !bar->isVisible() || bar->maximum() + area->width() < table.x() + table.width())
+            out << "the table ends at " << table.x() + table.width() << " of a pane of " << area->width()
+                << " that does not scroll to it; ";
+    }
     int used = 0;
-    // Qt elides a cell's text to the column less the focus frame's margin on each side.
+    // Qt elides a cell's text to the column less its grid line and the focus frame's margin on each side.
     const int margin = 2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1);
+    const int grid = table.showGrid() ? 1 : 0;
     const QFontMetrics cells(table.font()), captions(table.horizontalHeader()->font());
     for (int c = 0; c < table.columnCount(); ++c) {
         if (table.isColumnHidden(c))
@@ -149,7 +162,8 @@ std::string Misfits(const CViewListDlg& table)
             out << "caption " << head->text().toStdString() << " elided in " << width << " px; ";
         for (int r = 0; r < table.rowCount(); ++r) {
             const QString text = QString::fromStdWString(table.CellText(r, c));
-            if (!text.isEmpty() && cells.horizontalAdvance(text) + margin > width && ++elided <= 3)
+            if (!text.isEmpty() && cells.elidedText(text, Qt::ElideRight, width - grid - margin) != text &&
+                ++elided <= 3)
                 out << "cell " << r << "," << c << " " << text.toStdString() << " elided in " << width
                     << " px; ";
         }
@@ -214,6 +228,49 @@ TEST(NumericView, ColumnsFitThePaneAndShowEveryValueWhole)
     groups->setCheckState(0, Qt::Unchecked);
     EXPECT_TRUE(general->isColumnHidden(9));
     EXPECT_EQ(Misfits(*general), "");
+    v.Command(COrvixNumericView::kStop);
+}
+
+// The view as the main window holds it at 1600 x 1000 beside the device list and the device panel
+// (1048 x 826): the general table's seven elements and three groups need more than the pane's width, so
+// every column keeps what its texts need (P, S, Q and the groups' values whole) and the pane scrolls to the
+// last group; a wider window gives the room back to the pane.
+TEST(NumericView, BesideBothSidePanelsEveryValueIsWholeAndThePaneScrollsToTheLastGroup)
+{
+    // Every row shown: the item lists are the plug-in's, kept from the tests before in this process.
+    for (auto* list : {&ItemLists().element, &ItemLists().group})
+        for (NumericItem& item : *list)
+            item.shown = true;
+    Bench bench;
+    ASSERT_TRUE(bench.Connect());
+    View v(bench.device, {1048, 826});
+    COrvixNumericView& pane = v.Pane();
+    ASSERT_TRUE(PumpUntil([&] { return pane.Stack().size() == 2; }));
+    CViewListDlg* general = pane.FindTable(L"常规");
+    CViewListDlg* other = pane.FindTable(L"其他");
+    ASSERT_NE(general, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return general->Elements() == 7 && general->Groups() == 3; }));
+    pane.ToggleTable(L"谐波", 300);
+    CViewListDlg* harmonic = pane.FindTable(L"谐波");
+    ASSERT_NE(harmonic, nullptr);
+    v.Command(COrvixNumericView::kStart);
+    // Row 34 is Q, row 21 of the group column ∑Q.
+    ASSERT_TRUE(PumpUntil([&] {
+        return Number(general->CellText(34, 7), L"kvar") > 0 &&
+               Number(general->CellText(21, 10), L"kvar") > 0;
+    })) << QString::fromStdWString(general->CellText(34, 7)).toStdString();
+    const auto shown = pane.FramesShown();
+    ASSERT_TRUE(PumpUntil([&] { return pane.FramesShown() > shown + 2; }));
+    EXPECT_GT(general->width(), general->parentWidget()->parentWidget()->width()) << "the table was squeezed";
+    for (CViewListDlg* table : {general, other, harmonic})
+        EXPECT_EQ(Misfits(*table), "") << QString::fromStdWString(table->Name()).toStdString();
+
+    v.Resize({2400, 900});
+    ASSERT_TRUE(
+        PumpUntil([&] { return general->width() == general->parentWidget()->parentWidget()->width(); }));
+    for (CViewListDlg* table : {general, other, harmonic})
+        EXPECT_EQ(Misfits(*table), "") << QString::fromStdWString(table->Name()).toStdString();
     v.Command(COrvixNumericView::kStop);
 }
 

@@ -201,19 +201,48 @@ struct Peak {
     int column = -1, row = -1;
 };
 
-// The column whose trace pixels reach highest in the plot's lower half (the traces' names stand in its
-// upper left corner, in their colours).
-Peak HighestColumn(const QImage& image, const Plot& p)
+// The highest trace pixel of each pixel column inside the plot, in its lower half (the traces' names stand
+// in its upper left corner, in their colours); -1 where there is none.
+std::vector<int> TopRows(const QImage& image, const Plot& p)
 {
-    Peak best;
-    for (int px = p.left + 1; px < p.right; ++px)
-        for (int y = (p.top + p.bottom) / 2; y < p.bottom; ++y)
-            if (Trace(image.pixelColor(px, y))) {
-                if (best.row < 0 || y < best.row)
-                    best = {px, y};
-                break;
-            }
-    return best;
+    std::vector<int> rows;
+    for (int px = p.left + 1; px < p.right; ++px) {
+        int row = -1;
+        for (int y = (p.top + p.bottom) / 2; y < p.bottom && row < 0; ++y)
+            if (Trace(image.pixelColor(px, y)))
+                row = y;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The line that reaches highest as the screen shows it: the run of adjacent pixel columns whose trace
+// stands within a row of the highest, its first and last column and its highest row.
+struct Stroke {
+    int first = -1, last = -1, row = -1;
+};
+
+Stroke HighestStroke(const QImage& image, const Plot& p)
+{
+    const std::vector<int> rows = TopRows(image, p);
+    Stroke s;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i] >= 0 && (s.row < 0 || rows[i] < s.row)) {
+            s.row = rows[i];
+            at = i;
+        }
+    if (s.row < 0)
+        return s;
+    const auto high = [&](std::size_t i) { return rows[i] >= 0 && rows[i] <= s.row + 1; };
+    std::size_t first = at, last = at;
+    while (first > 0 && high(first - 1))
+        --first;
+    while (last + 1 < rows.size() && high(last + 1))
+        ++last;
+    s.first = p.left + 1 + static_cast<int>(first);
+    s.last = p.left + 1 + static_cast<int>(last);
+    return s;
 }
 
 // Where the 50 Hz line must stand in a plot showing the spectral lines 0 .. last of 10 Hz each: the screen
@@ -328,10 +357,12 @@ TEST(FftViewInSuite, OpensFromTheTreeDrawsLiveSpectraInFourGraphsAnd200K)
 
 // A new user's first look: the data folder holds only what the program ships, so the view shows its
 // defaults, the lines 0 .. 10000 of the 20000-point transform, 10 Hz each, FFT1 .. FFT4 all on U1 in the one
-// graph. The 50 Hz line, the largest of the spectrum, lies in the plot's first column (lines 0 .. 11): its
-// pixels stand in the column and up to the row where a numpy spectrum of the instrument's samples puts
-// them. Typing 1000 into 结束位置 and Return redraws the lines 0 .. 1000, the 50 Hz line now in the column
-// of line 5 of 1001.
+// graph. The 50 Hz line, the largest of the spectrum, lies among the plot's first lines (lines 0 .. 11 in a
+// pixel column): it is seen at a glance, a stroke at least three pixels wide that stands clear of the
+// frame's left edge (two dark columns or more between them), up to the row where a numpy spectrum of the
+// instrument's samples puts its value and, within the few columns that keep it off the frame, where that
+// spectrum puts its line. Typing 1000 into 结束位置 and Return redraws the lines 0 .. 1000, the 50 Hz line
+// now where line 5 of 1001 lies.
 TEST(FftViewInSuite, FreshDataFolderShowsTheFundamentalAndATypedEndLine)
 {
     SuiteRig rig(kFreshAddress, "fft-fresh");
@@ -350,26 +381,33 @@ TEST(FftViewInSuite, FreshDataFolderShowsTheFundamentalAndATypedEndLine)
     const fs::path shots = support::ScreenshotFolder();
     const fs::path probe = root / "probe.png";
     QImage screen;
-    // The spectrum's highest pixels stand where the reference puts the 50 Hz line, over a range ending at
-    // line last; within a row, as the value falls on a pixel's edge or not.
+    // The spectrum's highest stroke stands where the reference puts the 50 Hz line, over a range ending at
+    // line last: its value within a row, as it falls on a pixel's edge or not, its place within the
+    // columns that keep the strokes off the frame; at least three columns wide, two dark ones or more
+    // between it and the frame's left edge.
     const auto fundamentalAt = [&](const QImage& image, int last) {
         const Plot p = FindPlot(image);
         if (p.left < 0 || p.bottom - p.top < 200)
             return false;
-        const Peak want = Expected(ref, p, last), got = HighestColumn(image, p);
-        return got.column == want.column && std::abs(got.row - want.row) <= 1;
+        const Peak want = Expected(ref, p, last);
+        const Stroke got = HighestStroke(image, p);
+        return got.row >= 0 && std::abs(got.row - want.row) <= 1 && got.last - got.first + 1 >= 3 &&
+               got.first >= p.left + 3 && std::abs((got.first + got.last) / 2.0 - want.column) <= 6;
+    };
+    const auto describe = [&](const QImage& image, int last) {
+        const Plot p = FindPlot(image);
+        const Peak want = Expected(ref, p, last);
+        const Stroke got = HighestStroke(image, p);
+        return "plot " + std::to_string(p.left) + ".." + std::to_string(p.right) + " x " +
+               std::to_string(p.top) + ".." + std::to_string(p.bottom) + ": highest stroke in columns " +
+               std::to_string(got.first) + ".." + std::to_string(got.last) + " up to row " +
+               std::to_string(got.row) + ", the 50 Hz line belongs at " + std::to_string(want.column) + "," +
+               std::to_string(want.row);
     };
     ASSERT_NO_FATAL_FAILURE(
         OpenAndStart(x, probe, screen, [&](const QImage& image) { return fundamentalAt(image, 9999); }));
     fs::copy_file(probe, shots / "fft-view-defaults.png", fs::copy_options::overwrite_existing);
-    {
-        const Plot p = FindPlot(screen);
-        const Peak want = Expected(ref, p, 9999), got = HighestColumn(screen, p);
-        EXPECT_TRUE(fundamentalAt(screen, 9999))
-            << "plot " << p.left << ".." << p.right << " x " << p.top << ".." << p.bottom
-            << ": highest trace pixel at " << got.column << "," << got.row << ", the 50 Hz line belongs at "
-            << want.column << "," << want.row;
-    }
+    EXPECT_TRUE(fundamentalAt(screen, 9999)) << describe(screen, 9999);
 
     // 停止 first, until 开始 is offered again: no further update comes, so what the range shows next is the
     // range change's own drawing of the lines the view holds.
@@ -394,11 +432,7 @@ TEST(FftViewInSuite, FreshDataFolderShowsTheFundamentalAndATypedEndLine)
         },
         30s);
     fs::copy_file(probe, shots / "fft-view-end-1000.png", fs::copy_options::overwrite_existing);
-    const Plot p = FindPlot(screen);
-    const Peak want = Expected(ref, p, 1000), got = HighestColumn(screen, p);
-    EXPECT_TRUE(redrawn) << "highest trace pixel at " << got.column << "," << got.row
-                         << ", the 50 Hz line of the lines 0 .. 1000 belongs at " << want.column << ","
-                         << want.row;
+    EXPECT_TRUE(redrawn) << "lines 0 .. 1000: " << describe(screen, 1000);
 
     ::kill(orvix, SIGTERM);
     EXPECT_EQ(support::WaitForExit(orvix, 60s), 0);

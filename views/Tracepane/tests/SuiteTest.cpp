@@ -59,14 +59,11 @@ void ShowWaves(const Case& c)
     const fs::path shots = support::ScreenshotFolder();
     const fs::path probe = root / "probe.png";
     QImage screen;
-    // The view opens on 波形 with its black chart and the channel pane on its right.
-    ASSERT_TRUE(support::WaitUntil(
-        [&] {
-            support::Click(x, 76, c.waveRow, 2);
-            screen = support::Screen(x, probe);
-            return support::PixelIs(screen, 500, 400, qRgb(0, 0, 0));
-        },
-        60s))
+    // The view opens on 波形 with its black chart, the channel pane on its right and its tab on the ribbon.
+    ASSERT_TRUE(support::OpenViewFromTree(
+        x, 76, c.waveRow, probe, screen,
+        [](const QImage& image) { return support::PixelIs(image, 500, 400, qRgb(0, 0, 0)); },
+        std::string("not-open-") + c.shot))
         << "the waveform view did not open";
     support::Click(x, 30, 50); // 开始, on the unconnected instrument
     const QRect chart(228, 150, 540, 600);
