@@ -1,5 +1,7 @@
-// LvrtRun on raw-wave recordings that python wrote in the instrument's layout, judged against lvrt_ref.py
-// (python3 + numpy, written apart from the C++): the marks within one 2 ms step, the means within 0.5 %.
+// LvrtRun on raw-wave recordings that python wrote in the instrument's layout and on the simulator's record
+// files, judged against lvrt_ref.py (python3 + numpy, written apart from the C++) of the raw-wave CSV: the
+// marks within one 2 ms step, the means within 0.5 %; LvrtRun's figures are the report's (the reference's
+// --evaluated), followed by the automatic search's own.
 
 #include "views/lvrt/tests/RecordFiles.h"
 #include "tests/support/TempFolder.h"
@@ -56,22 +58,41 @@ std::map<std::string, double> Values(const std::string& out)
 }
 
 const char* const kSettings = " --rate-u 230 --rate-p 6.9 --rate-q 9 --drop-u 300";
+// LvrtRun prints the report's figures (the evaluation of the search's marks), then the search's own
+// figures where it reckons otherwise as Search.<name>: the reference prints both so.
+const char* const kEvaluated = " --evaluated";
 
 // sameRecords: the recording has the reference's rows (a raw-wave CSV); record files have their own step.
 void ExpectLikeReference(const std::map<std::string, double>& got, const std::map<std::string, double>& ref,
                          bool sameRecords = true)
 {
-    const char* const marks[] = {"BeforeDropEnd", "StartLowTime", "EndLowTime",   "AfterDropStart",
-                                 "QRespondStart", "QRespondEnd",  "IQWindowEnd",  "PRestoreStart",
-                                 "PRestoreEnd",   "QRespondTime", "PRestoreTime", "KeepTimes"};
+    const char* const marks[] = {
+        "BeforeDropEnd", "StartLowTime", "EndLowTime",           "AfterDropStart",        "QRespondStart",
+        "QRespondEnd",   "IQWindowEnd",  "PRestoreStart",        "PRestoreEnd",           "QRespondTime",
+        "PRestoreTime",  "KeepTimes",    "Search.BeforeDropEnd", "Search.AfterDropStart", "Search.KeepTimes"};
     for (const char* m : marks) {
         ASSERT_TRUE(got.count(m) && ref.count(m)) << m;
         EXPECT_NEAR(got.at(m), ref.at(m), 0.002 + 1e-9) << m;
     }
-    const char* const means[] = {"BeforeDropUa", "BeforeDropIb", "BeforeDropU1", "BeforeDropP",
-                                 "BetweenUa",    "BetweenIc",    "OnDropU1",     "BetweenP",
-                                 "BetweenQ",     "AfterDropUb",  "AfterDropIa",  "AfterDropU1",
-                                 "AfterDropP",   "IQRespondAve", "IQRespondMax", "PRespondSpeed"};
+    const char* const means[] = {"BeforeDropUa",
+                                 "BeforeDropIb",
+                                 "BeforeDropU1",
+                                 "BeforeDropP",
+                                 "BetweenUa",
+                                 "BetweenIc",
+                                 "OnDropU1",
+                                 "BetweenP",
+                                 "BetweenQ",
+                                 "AfterDropUb",
+                                 "AfterDropIa",
+                                 "AfterDropU1",
+                                 "AfterDropP",
+                                 "IQRespondAve",
+                                 "IQRespondMax",
+                                 "PRespondSpeed",
+                                 "Search.IQRespondAve",
+                                 "Search.IQRespondMax",
+                                 "Search.PRespondSpeed"};
     for (const char* m : means) {
         ASSERT_TRUE(got.count(m) && ref.count(m)) << m;
         EXPECT_NEAR(got.at(m), ref.at(m), 0.005 * std::fabs(ref.at(m)) + 1e-6) << m;
@@ -91,7 +112,7 @@ TEST(LvrtRun, ADipRecordingIsJudgedAsTheReferenceJudgesItFromTheCsvAndFromItsCac
                       " --seconds 2.6 --dip 1.0,0.5,20 --iq 10 --q-delay 30 --p-ramp 100")
                   .status,
               0);
-    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings);
+    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings + kEvaluated);
     ASSERT_EQ(ref.status, 0) << ref.out;
     const auto expected = Values(ref.out);
     // The reference's own marks: the dip a little before 1 s (the cycle window runs ahead of its time
@@ -132,7 +153,7 @@ TEST(LvrtRun, TwoDipsAreJudgedOnTheLongerAndAChangedCsvIsReadAgain)
         0);
     run = Execute(std::string(LVRT_RUN) + " --csv " + csv + kSettings);
     ASSERT_EQ(run.status, 0) << run.out;
-    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings);
+    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings + kEvaluated);
     ASSERT_EQ(ref.status, 0) << ref.out;
     ExpectLikeReference(Values(run.out), Values(ref.out));
     EXPECT_NEAR(Values(run.out).at("EndLowTime"), 1.29, 0.01);
@@ -216,7 +237,7 @@ TEST(LvrtRun, ASimulatedDipIsJudgedFromItsRecordFilesAndFromItsRawWaveFileAsTheR
                                 " --write-recording " +
                                 folder + " --write-rawwave " + csv);
     ASSERT_EQ(sim.status, 0) << sim.out;
-    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings);
+    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings + kEvaluated);
     ASSERT_EQ(ref.status, 0) << ref.out;
     const auto expected = Values(ref.out);
     // The reference's own reading of the plan: the dip found where the cycle window first reaches it,
@@ -258,7 +279,7 @@ TEST(LvrtRun, AnInstantPowerReturnEndsAtTheFirstHalfCycleAfterTheDip)
                                 " --dip 1.0,0.5,20 --dip-iq 10 --dip-q-delay 30 --write-recording " +
                                 folder + " --write-rawwave " + csv);
     ASSERT_EQ(sim.status, 0) << sim.out;
-    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings);
+    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings + kEvaluated);
     ASSERT_EQ(ref.status, 0) << ref.out;
     const Outcome fromCsv = Execute(std::string(LVRT_RUN) + " --csv " + csv + " --load" + kSettings);
     ASSERT_EQ(fromCsv.status, 0) << fromCsv.out;
@@ -331,7 +352,7 @@ TEST(LvrtRun, ARecordingWithoutAClosedDipSaysSoAndPrintsNoFigureOfIt)
         TempFolder dir;
         const std::string csv = dir.File("none.csv");
         ASSERT_EQ(Execute("/usr/bin/python3 " LVRT_MAKE_RAWWAVE " " + csv + " " + c.shape).status, 0);
-        const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings);
+        const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings + kEvaluated);
         const Outcome run = Execute(std::string(LVRT_RUN) + " --csv " + csv + " --load" + kSettings);
         ASSERT_EQ(run.status, 0) << run.out;
         EXPECT_NE(run.out.find("未找到电压跌落"), std::string::npos) << c.name << run.out;
@@ -386,7 +407,7 @@ TEST(LvrtRun, ADipWithoutAReturnOfTheVoltagePrintsNoFigureOfTheReturn)
         if (!c.twin.empty()) {
             ASSERT_EQ(Execute(c.twin + " --write-rawwave " + csv).status, 0);
         }
-        const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings);
+        const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings + kEvaluated);
         ASSERT_EQ(ref.status, 0) << ref.out;
         const Outcome run =
             Execute(std::string(LVRT_RUN) +
@@ -425,7 +446,7 @@ TEST(LvrtRun, TheShippedSettingsFindATwentyPercentDipOfTheSimulator)
                                 csv);
     ASSERT_EQ(sim.status, 0) << sim.out;
     const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv +
-                                " --rate-u 220 --rate-p 35 --rate-q 10 --drop-u 342.94606");
+                                " --rate-u 220 --rate-p 35 --rate-q 10 --drop-u 342.94606" + kEvaluated);
     ASSERT_EQ(ref.status, 0) << ref.out;
     const auto expected = Values(ref.out);
     EXPECT_NEAR(expected.at("StartLowTime"), 0.985, 0.01);

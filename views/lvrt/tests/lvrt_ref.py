@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """The ride-through evaluation of a raw-wave CSV recording, written apart from the C++ analysis as its
 reference: cycle RMS values and powers, the positive sequence from each cycle's own FFT, the dip marks,
-the reactive-current response and the active-power recovery. Prints name=value lines as LvrtRun does.
+the reactive-current response and the active-power recovery. Prints name=value lines: by default the
+automatic search's figures.
 
-With --evaluated it prints the figures the report prints instead: the evaluation of the automatic marks
-(the pre-dip window ends at the last full-voltage record before the dip, the after-dip window starts at the
-first one after it; the recovery speed is the rise of the positive-sequence power between the recovery's
-marks over the power before the dip and the recovery's time; the duration runs from the dip's start).
+With --evaluated it prints the figures the report and LvrtRun print instead: the evaluation of the automatic
+marks (the pre-dip window ends at the last full-voltage record before the dip, the after-dip window starts at
+the first one after it; the recovery speed is the rise of the positive-sequence power between the recovery's
+marks over the power before the dip and the recovery's time; the duration runs from the dip's start), then,
+as LvrtRun does, the search's own figures where it reckons otherwise as Search.<name> lines.
 Figures measured from a dip that was not found are printed empty, and so are those measured to the voltage's
 return (its time, the duration, the after-dip means) when a dip closed but the voltage never came back to
 99 % of the first record's.
@@ -234,6 +236,9 @@ found = dip_start > 0 and dip_end > dip_start
 if not found:
     # the after-dip means are the whole recording's
     empty = {k for k in out if not k.startswith("AfterDrop") or k == "AfterDropStart"} - {"RateU", "P", "DropDownU"}
+# The search's own figures where it reckons otherwise, printed as Search.<name> with --evaluated.
+SEARCHED = ("BeforeDropEnd", "AfterDropStart", "KeepTimes", "IQRespondAve", "IQRespondMax", "PRespondSpeed")
+search = {k: out[k] for k in SEARCHED}
 if args.evaluated and found:
     q_start = out["QRespondStart"]
     after = recovery
@@ -269,5 +274,13 @@ if found and q_end > 0 and not window_end_found:
     empty |= {"IQWindowEnd", "IQRespondAve", "IQRespondMax"}
 print("sequence_records=%d" % len(seq))
 print("half_cycle_records=%d" % len(half))
-for k in sorted(out):
-    print("%s=" % k if k in empty or out[k] == -99999999.0 else "%s=%.6f" % (k, out[k]))
+
+
+def show(prefix, values):
+    for k in sorted(values):
+        print("%s%s=" % (prefix, k) if k in empty or values[k] == -99999999.0 else "%s%s=%.6f" % (prefix, k, values[k]))
+
+
+show("", out)
+if args.evaluated:
+    show("Search.", search)
