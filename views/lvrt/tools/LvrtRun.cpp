@@ -28,6 +28,7 @@
 #include "views/lvrt/online/OnlineAnalystControl.h"
 #include "views/lvrt/settings/SettingsFile.h"
 
+#include <cmath>
 #include <codecvt>
 #include <cstdio>
 #include <cstdlib>
@@ -256,10 +257,9 @@ int main(int argc, char** argv)
         double value;
         Needs needs;
     };
-    if (!HasDip(r))
-        std::printf("%s\n", Narrow(kNoDipText).c_str());
-    else if (!HasRecovery(r))
-        std::printf("%s\n", Narrow(kNoRecoveryText).c_str());
+    // What the recording does not show, one finding a line, as the test view says it after its parse.
+    if (const std::wstring findings = LvrtFindings(r); !findings.empty())
+        std::printf("%s\n", Narrow(findings).c_str());
     const Field fields[] = {
         {"BeforeDropEnd", r.BeforeDropEnd, Needs::Dip},
         {"StartLowTime", r.StartLowTime, Needs::Dip},
@@ -269,7 +269,7 @@ int main(int argc, char** argv)
         {"QRespondEnd", r.QRespondEnd, Needs::Response},
         {"IQWindowEnd", r.IQWindowEnd, Needs::ResponseWindow},
         {"PRestoreStart", r.PRestoreStart, Needs::Dip},
-        {"PRestoreEnd", r.PRestoreEnd, Needs::Dip},
+        {"PRestoreEnd", r.PRestoreEnd, Needs::PowerRecovery},
         {"RateU", r.RateU, Needs::Nothing},
         {"P", r.P, Needs::Nothing},
         {"DropDownU", r.DropDownU, Needs::Nothing},
@@ -303,16 +303,20 @@ int main(int argc, char** argv)
         {"IQRespondAve", r.IQRespondAve, Needs::ResponseWindow},
         {"IQRespondMax", r.IQRespondMax, Needs::ResponseWindow},
         {"QRespondTime", r.QRespondTime, Needs::Response},
-        {"PRestoreTime", r.PRestoreTime, Needs::Dip},
-        {"PRespondSpeed", r.PRespondSpeed, Needs::Dip},
+        {"PRestoreTime", r.PRestoreTime, Needs::PowerRecovery},
+        {"PRespondSpeed", r.PRespondSpeed, Needs::PowerRecovery},
         {"KeepTimes", r.KeepTimes, Needs::Recovery},
     };
-    // A figure that is not shown is printed empty (the line above says why).
+    // A figure that is not shown is printed empty (the finding above says why); the recovery's figures of
+    // a power that never got back carry the note beside them.
     const auto print = [](const char* prefix, const RideThroughResult& of, const Field& f) {
-        if (LvrtFigureExists(of, f.needs) && f.value != kLvrtMissing)
-            std::printf("%s%s=%.6f\n", prefix, f.name, f.value);
-        else
+        if (LvrtFigureExists(of, f.needs) && f.value != kLvrtMissing && !std::isnan(f.value)) {
+            const wchar_t* note = LvrtFigureNote(of, f.needs);
+            std::printf("%s%s=%.6f%s%s\n", prefix, f.name, f.value, note ? " " : "",
+                        note ? Narrow(note).c_str() : "");
+        } else {
             std::printf("%s%s=\n", prefix, f.name);
+        }
     };
     for (const Field& f : fields)
         print("", r, f);
@@ -326,7 +330,7 @@ int main(int argc, char** argv)
         {"KeepTimes", search.KeepTimes, Needs::Recovery},
         {"IQRespondAve", search.IQRespondAve, Needs::ResponseWindow},
         {"IQRespondMax", search.IQRespondMax, Needs::ResponseWindow},
-        {"PRespondSpeed", search.PRespondSpeed, Needs::Dip},
+        {"PRespondSpeed", search.PRespondSpeed, Needs::PowerRecovery},
     };
     for (const Field& f : searched)
         print("Search.", search, f);
