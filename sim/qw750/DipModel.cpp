@@ -39,6 +39,10 @@ double Shift(int phase)
 
 constexpr double kOmega = 2.0 * std::numbers::pi * DipModel::kFrequency;
 
+// The raw-wave file's rows in the 10 ms that one record of a 20 ms recording holds.
+constexpr double kRecordSeconds = 0.01;
+constexpr std::uint64_t kRowsPerRecord = 500;
+
 } // namespace
 
 bool ParseDipText(std::string_view text, DipPlan& plan)
@@ -198,7 +202,12 @@ bool WriteRawWave(const std::string& path, const DipModel& model, double seconds
                   static_cast<unsigned long long>(rows), kRawWaveInterval);
     out += line;
     for (std::uint64_t r = 0; r < rows; ++r) {
-        const double t = static_cast<double>(r) * kRawWaveInterval;
+        // A row's time is reckoned as a 20 ms recording of 500 samples a record reckons its samples' (the
+        // record's 10 ms, then the sample's share of them), so that the file holds such a recording's
+        // samples to the last bit: a zero crossing falls on the same side in both.
+        const std::uint64_t frame = r / kRowsPerRecord, k = r % kRowsPerRecord;
+        const double t = static_cast<double>(frame) * kRecordSeconds +
+                         static_cast<double>(k) * kRecordSeconds / static_cast<double>(kRowsPerRecord);
         const DipModel::Computed c = r == 0 ? DipModel::Computed{} : model.computed(t);
         std::snprintf(line, sizeof line,
                       "%.7g,%.7g,%.7g,%.7g,%.7g,%.7g,%.7g,%.7g,%.7g,%.7g,%.7g,%.7g,%.7g,%.7g\r\n", t,

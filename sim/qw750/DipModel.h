@@ -80,7 +80,9 @@ private:
 // "SampleInterval", the offset, "Data", then one row per sample: the time, CH1 to CH6 (the first phase's
 // voltage, the third's, the second's, then their currents in that order, as the instrument stores them)
 // and U, P, Q, IP, IQ, PF, S. The instrument's computed columns are 0 in the first row (nothing is
-// computed yet). The file is written under a hidden name and renamed when complete; false with a message.
+// computed yet). The rows are the samples of a 20 ms recording of 500 points a record, their times reckoned
+// as the records reckon theirs. The file is written under a hidden name and renamed when complete; false
+// with a message.
 bool WriteRawWave(const std::string& path, const DipModel& model, double seconds, std::string& error);
 
 // The raw-wave file's row interval.

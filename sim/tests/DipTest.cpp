@@ -234,5 +234,58 @@ TEST(QwSimDip, TheRawWaveFileHoldsARowEvery20MicrosecondsWithTheComputedColumns)
     std::filesystem::remove_all(folder);
 }
 
+// The raw-wave file of the model is the twin of a 20 ms recording of 500 points a record: its rows are the
+// records' samples, the first phase's voltage (CH1) and current (CH4) to the digits each keeps (a single
+// float in the record, seven digits in the file) and on the same side of zero where the wave crosses it,
+// so that a zero crossing counted on either falls on the same sample.
+TEST(QwSimDip, TheRawWaveFileHoldsTheSamplesOfATwentyMillisecondRecording)
+{
+    qw750::DipPlan plan;
+    ASSERT_TRUE(qw750::ParseDipText("0.03,0.04,20", plan));
+    plan.iq = 10;
+    plan.qDelayMs = 5;
+    plan.pRamp = 100;
+    FaultPlan faults;
+    Qw750Instrument qw(TwentyMilliseconds(), faults);
+    qw.commands().dispatch(ParseCommand(":SIMulator:DIP 0.03,0.04,20,10,5,100"));
+    qw.startDip();
+    ASSERT_TRUE(qw.dipRunning());
+    char folder[] = "/tmp/qwsim-twin-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/twin.csv";
+    std::string error;
+    ASSERT_TRUE(qw750::WriteRawWave(path, qw750::DipModel(plan), 0.1, error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 10u + 5000u);
+    int zeros = 0;
+    for (int f = 0; f < 10; ++f) {
+        const auto answer = qw.commands().dispatch(ParseCommand(":SYSTem:QWDAta:HDR?"));
+        ASSERT_TRUE(answer);
+        const auto wave = Wave(answer->reply.block, 0);
+        ASSERT_EQ(wave.size(), 500u);
+        for (std::size_t k = 0; k < wave.size(); ++k) {
+            const char* row = lines[10 + 500 * f + k].c_str();
+            char* end = nullptr;
+            std::strtod(row, &end); // the time
+            const double u = std::strtod(end + 1, &end);
+            for (int c = 0; c < 2; ++c)
+                std::strtod(end + 1, &end); // CH2, CH3
+            const double i = std::strtod(end + 1, &end);
+            for (const auto& [csv, record] : {std::pair{u, wave[k].first}, std::pair{i, wave[k].second}}) {
+                EXPECT_EQ(csv > 0, record > 0) << "frame " << f << " sample " << k;
+                EXPECT_EQ(csv < 0, record < 0) << "frame " << f << " sample " << k;
+                EXPECT_NEAR(csv, record, 1e-6 * std::fabs(csv) + 1e-30) << "frame " << f << " sample " << k;
+            }
+            zeros += std::fabs(u) < 1e-9 ? 1 : 0;
+        }
+    }
+    // Phase 1 passes zero on a sample a quarter and three quarters into each 20 ms period.
+    EXPECT_GE(zeros, 10);
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
 } // namespace sim::test

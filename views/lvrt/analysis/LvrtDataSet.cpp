@@ -1,6 +1,7 @@
 #include "views/lvrt/analysis/LvrtDataSet.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lvrt {
 
@@ -324,23 +325,68 @@ RideThroughResult CLVRTDataSet::AnalyzeDip(double rateU, double dropDownU, doubl
     r.IQRespondAve = s.Average;
     r.IQRespondMax = s.Maximum;
 
-    // The power to return to is the largest seen up to the end of the dip; the recovery starts at the
-    // first half cycle that reaches the end of the dip.
-    double largest = 0;
+    MarkUnmeasured(r);
+
     long start = 0;
-    for (size_t i = 0; i < m_halfCycle.size(); ++i) {
-        largest = i == 0 ? m_halfCycle[i].PTotal : std::max(largest, m_halfCycle[i].PTotal);
-        if (m_halfCycle[i].Time >= r.EndLowTime) {
-            start = static_cast<long>(i);
-            break;
-        }
-    }
-    const PowerRecovery p = FindPowerRecovery(start, largest);
+    const double target = RecoveryTarget(r.EndLowTime, start);
+    const PowerRecovery p = FindPowerRecovery(start, target);
     r.PRestoreStart = p.Start;
     r.PRestoreEnd = p.End;
     r.PRestoreTime = p.Duration;
     r.PRespondSpeed = p.Rate;
+    // Not found, the recovery runs to the recording's end: its time and rate are the recording's, not the
+    // unit's, and are said to be so.
+    r.powerShort = PowerFellShort(r, target) ? 1 : 0;
     return r;
+}
+
+double CLVRTDataSet::RecoveryTarget(double dipEnd, long& start) const
+{
+    // The power to return to is the largest seen up to the end of the dip; the recovery starts at the
+    // first half cycle that reaches the end of the dip.
+    double largest = 0;
+    start = 0;
+    for (size_t i = 0; i < m_halfCycle.size(); ++i) {
+        largest = i == 0 ? m_halfCycle[i].PTotal : std::max(largest, m_halfCycle[i].PTotal);
+        if (m_halfCycle[i].Time >= dipEnd) {
+            start = static_cast<long>(i);
+            break;
+        }
+    }
+    return largest;
+}
+
+bool CLVRTDataSet::PowerFellShort(const RideThroughResult& r, double target) const
+{
+    if (!HasDip(r) || m_halfCycle.empty())
+        return false;
+    const CycleRecord& last = m_halfCycle.back();
+    return r.PRestoreEnd >= last.Time && last.PTotal < target;
+}
+
+bool CLVRTDataSet::Unmeasured(double after, double upTo) const
+{
+    for (const SequenceRecord& s : m_sequence) {
+        if (s.Time > upTo)
+            break;
+        if (s.Time > after && std::isnan(s.IqPos))
+            return true;
+    }
+    return false;
+}
+
+void CLVRTDataSet::MarkUnmeasured(RideThroughResult& r) const
+{
+    r.responseUnmeasured = r.supportUnmeasured = 0;
+    if (!HasDip(r))
+        return;
+    // A response is measured from the dip's start (or the earlier reference of a heavy-load test) to the
+    // first record at the threshold; without one, the whole dip is where it was looked for.
+    const double from = r.QRespondStart > 0 ? std::min(r.QRespondStart, r.StartLowTime) : r.StartLowTime;
+    const bool responded = r.QRespondEnd > 0;
+    r.responseUnmeasured = Unmeasured(from, responded ? r.QRespondEnd : r.EndLowTime) ? 1 : 0;
+    if (responded && r.IQWindowEnd > r.QRespondEnd)
+        r.supportUnmeasured = Unmeasured(r.QRespondEnd, r.IQWindowEnd) ? 1 : 0;
 }
 
 void CLVRTDataSet::Evaluate(RideThroughResult& r) const
@@ -374,8 +420,13 @@ void CLVRTDataSet::Evaluate(RideThroughResult& r) const
     // The figures measured from the dip: none without one, and none of the response without a response.
     r.PRestoreTime = r.PRespondSpeed = r.KeepTimes = 0;
     r.IQRespondAve = r.IQRespondMax = r.QRespondTime = 0;
+    r.responseUnmeasured = r.supportUnmeasured = r.powerShort = 0;
     if (!HasDip(r))
         return;
+    MarkUnmeasured(r);
+    // A recovery end the user left at the recording's end, below the power to return to, is no return.
+    long start = 0;
+    r.powerShort = PowerFellShort(r, RecoveryTarget(r.EndLowTime, start)) ? 1 : 0;
     r.PRestoreTime = r.PRestoreEnd - r.PRestoreStart;
     const double rise = FirstSequenceAt(r.PRestoreEnd).PPos - FirstSequenceAt(r.PRestoreStart).PPos;
     r.PRespondSpeed = (r.BeforeDropP == 0 || r.PRestoreTime == 0)
@@ -389,7 +440,9 @@ void CLVRTDataSet::Evaluate(RideThroughResult& r) const
         return;
     double sum = 0;
     size_t count = 0;
-    double largest = m_sequence.empty() ? 0 : m_sequence.front().IqPos;
+    // The largest starts from the first record's (a recording that starts without a voltage has none).
+    double largest =
+        m_sequence.empty() || std::isnan(m_sequence.front().IqPos) ? -HUGE_VAL : m_sequence.front().IqPos;
     for (const SequenceRecord& s : m_sequence)
         if (s.Time > r.QRespondEnd && s.Time < r.IQWindowEnd) {
             sum += s.IqPos;
@@ -397,7 +450,7 @@ void CLVRTDataSet::Evaluate(RideThroughResult& r) const
             ++count;
         }
     r.IQRespondAve = count ? sum / static_cast<double>(count) : kLvrtMissing;
-    r.IQRespondMax = largest;
+    r.IQRespondMax = std::isfinite(largest) ? largest : kLvrtMissing;
 }
 
 } // namespace lvrt

@@ -74,6 +74,16 @@ public:
 
 private:
     void Means(RideThroughResult& r) const;
+    // Whether a record with after < Time <= upTo has no measurable reactive current.
+    bool Unmeasured(double after, double upTo) const;
+    // The flags of what the marks of r could not measure: the response and the support.
+    void MarkUnmeasured(RideThroughResult& r) const;
+    // The power a recovery from a dip ending at dipEnd returns to (the largest half cycle up to the first
+    // that reaches dipEnd, included) and, in start, that first half cycle (0 when none reaches it).
+    double RecoveryTarget(double dipEnd, long& start) const;
+    // Whether the recovery of r ends at the recording's last half cycle below the target: the power never
+    // got back within the recording.
+    bool PowerFellShort(const RideThroughResult& r, double target) const;
 
     std::vector<SequenceRecord> m_sequence, m_instrument;
     std::vector<CycleRecord> m_halfCycle, m_fullCycle;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // The records of a ride-through analysis. Every record is a run of doubles in a fixed order (the report and
 // the curve kinds address the fields by position), so each is a plain struct of doubles only.
@@ -22,9 +23,9 @@ struct SequenceRecord {
     double UPos = 0;               // positive sequence, line-to-line RMS, V
     double IPos = 0;               // positive sequence, phase RMS, A
     double PPos = 0, QPos = 0, SPos = 0;
-    double IpPos = 0, IqPos = 0; // active and reactive current, A
-    double PFPos = 0;
-    double Time = 0; // s from the start of the recording
+    double IpPos = 0, IqPos = 0; // active and reactive current, A; NaN: not measurable (no voltage)
+    double PFPos = 0;            // NaN where the currents are not measurable
+    double Time = 0;             // s from the start of the recording
 };
 static_assert(sizeof(SequenceRecord) == 15 * sizeof(double));
 
@@ -61,6 +62,11 @@ struct RideThroughResult {
     double IQRespondAve = 0, IQRespondMax = 0, IQRespond = 0;
     double QRespondTime = 0, PRestoreTime = 0, PRespondSpeed = 0, KeepTimes = 0;
     unsigned char phaseA = 0, phaseB = 0, phaseC = 0;
+    // What the recording could not show (1), so that a figure is not printed as if it had: the reactive
+    // current could not be split before the response (or, without one, anywhere in the dip) because the
+    // voltage was gone, nor during the support; the active power never got back to its target before the
+    // recording ended (its recovery figures run to the recording's end).
+    unsigned char responseUnmeasured = 0, supportUnmeasured = 0, powerShort = 0;
 };
 static_assert(offsetof(RideThroughResult, KeepTimes) == 49 * sizeof(double));
 
@@ -71,6 +77,14 @@ inline constexpr const wchar_t* kNoDipText =
     L"未找到电压跌落：记录中没有低于跌落电压且已恢复的跌落，与跌落相关的结果为空。";
 inline constexpr const wchar_t* kNoRecoveryText =
     L"未找到电压恢复：跌落结束后电压未回到记录开始时的99%，与恢复相关的结果为空。";
+// In place of a figure of the reactive current where the voltage was too low to split the current.
+inline constexpr const wchar_t* kUnmeasuredText = L"无法测量";
+inline constexpr const wchar_t* kReactiveUnmeasuredText =
+    L"无功电流无法测量：跌落中正序电压接近零（低于1V），电流无法分解为有功与无功分量，与之相关的结果为空。";
+// Beside the recovery's figures when the power never got back within the recording.
+inline constexpr const wchar_t* kNotRestoredNote = L"未恢复";
+inline constexpr const wchar_t* kPowerNotRestoredText =
+    L"有功功率未恢复：记录结束前有功功率未回到跌落前的功率，有功恢复时间与恢复速率计到记录结束。";
 
 // Whether the result holds a dip: a start and an end after it. Without one, nothing that is measured from
 // the dip (the means before and during it, the response, the recovery, the duration) exists.
@@ -107,28 +121,69 @@ inline bool HasResponseWindow(const RideThroughResult& r)
 // same figures of a recording that does not hold it.
 enum class LvrtNeeds {
     Nothing,        // the test's settings
-    Dip,            // the dip's marks, the means before and during it, the power recovery
+    Dip,            // the dip's marks, the means before and during it
+    PowerRecovery,  // the power recovery: measured from the dip, to the recording's end when it fell short
     Recovery,       // the voltage's return: its time, the duration of the disturbance
     AfterWindow,    // the after-dip means: the whole recording's without a dip, none without a return
     Response,       // the reactive current reaching its threshold: the response time
     ResponseWindow, // the end of the support: its length, mean and largest value
 };
 
-inline bool LvrtFigureExists(const RideThroughResult& r, LvrtNeeds needs)
+// How a figure is printed: as a number, as not found (the recording holds nothing to measure it from), or
+// as not measurable (the recording holds it, but no voltage to measure it against).
+enum class LvrtFigure { Shown, NotFound, Unmeasured };
+
+inline LvrtFigure LvrtFigureOf(const RideThroughResult& r, LvrtNeeds needs)
 {
+    const auto found = [](bool yes) { return yes ? LvrtFigure::Shown : LvrtFigure::NotFound; };
     switch (needs) {
     case LvrtNeeds::Nothing:
-        return true;
+        return LvrtFigure::Shown;
     case LvrtNeeds::Dip:
-        return HasDip(r);
+    case LvrtNeeds::PowerRecovery:
+        return found(HasDip(r));
     case LvrtNeeds::Recovery:
-        return HasRecovery(r);
+        return found(HasRecovery(r));
     case LvrtNeeds::AfterWindow:
-        return !HasDip(r) || HasRecovery(r);
+        return found(!HasDip(r) || HasRecovery(r));
     case LvrtNeeds::Response:
-        return HasReactiveResponse(r);
+        if (HasDip(r) && r.responseUnmeasured)
+            return LvrtFigure::Unmeasured;
+        return found(HasReactiveResponse(r));
     case LvrtNeeds::ResponseWindow:
-        return HasResponseWindow(r);
+        if (HasDip(r) && (r.responseUnmeasured || (HasReactiveResponse(r) && r.supportUnmeasured)))
+            return LvrtFigure::Unmeasured;
+        return found(HasResponseWindow(r));
     }
-    return false;
+    return LvrtFigure::NotFound;
+}
+
+inline bool LvrtFigureExists(const RideThroughResult& r, LvrtNeeds needs)
+{
+    return LvrtFigureOf(r, needs) == LvrtFigure::Shown;
+}
+
+// The note printed beside a shown figure, or null: the recovery's figures of a power that never got back.
+inline const wchar_t* LvrtFigureNote(const RideThroughResult& r, LvrtNeeds needs)
+{
+    return needs == LvrtNeeds::PowerRecovery && HasDip(r) && r.powerShort ? kNotRestoredNote : nullptr;
+}
+
+// The findings a view tells once its parse has ended and LvrtRun prints before its figures, one a line:
+// no dip, or else no return of the voltage, a power that fell short, a reactive current not measurable.
+inline std::wstring LvrtFindings(const RideThroughResult& r)
+{
+    if (!HasDip(r))
+        return kNoDipText;
+    std::wstring text;
+    const auto add = [&text](const wchar_t* line) {
+        text += (text.empty() ? L"" : L"\n") + std::wstring(line);
+    };
+    if (!HasRecovery(r))
+        add(kNoRecoveryText);
+    if (r.powerShort)
+        add(kPowerNotRestoredText);
+    if (LvrtFigureOf(r, LvrtNeeds::ResponseWindow) == LvrtFigure::Unmeasured)
+        add(kReactiveUnmeasuredText);
+    return text;
 }

@@ -1,6 +1,7 @@
 #include "views/lvrt/analysis/SequenceCalculator.h"
 
 #include <cmath>
+#include <limits>
 
 namespace lvrt {
 
@@ -29,7 +30,6 @@ bool CSequenceCalculator::Init(int L, const MathFunctionTable&, double period)
         m_sin[i] = std::sin(i * kTwoPi / L);
         m_cos[i] = std::cos(i * kTwoPi / L);
     }
-    m_sref = 0;
     return true;
 }
 
@@ -89,17 +89,18 @@ const SequenceRecord& CSequenceCalculator::Compute(int pos, double time)
     r.PFPos = r.PPos / r.SPos;
     r.UPos = std::sqrt((uim * uim + ure * ure) * 1.5);
     r.IPos = std::sqrt((iim * iim + ire * ire) * 1.5 / 3);
-    if (r.PFPos > 0.998)
-        m_sref = r.SPos;
-    if (r.UPos < 25) {
-        // The voltage has collapsed: the currents are taken against the last apparent power seen at unity
-        // power factor.
-        r.PFPos = r.PPos / m_sref;
-        r.IpPos = r.PPos * r.IPos / m_sref;
-        r.IqPos = std::sqrt(m_sref * m_sref - r.PPos * r.PPos) * r.IPos / m_sref;
-    } else {
+    // The active and reactive currents are the split of the positive-sequence current along the
+    // positive-sequence voltage and across it. It holds at any voltage whose phase can be measured, a deep
+    // dip's few volts included: a collapsed voltage is no reason to take the currents against an apparent
+    // power seen elsewhere (a cycle of the dip before the unit's reactive current starts is at unity power
+    // factor too, and the power before the dip is many times the dip's, so either gives a current that is
+    // not the unit's). Below kMeasurableVolts there is no phase to split against: the currents and the
+    // power factor are NaN, the mark the evaluation reads as "not measurable".
+    if (r.UPos >= kMeasurableVolts) {
         r.IpPos = r.PPos / (kSqrt3 * r.UPos);
         r.IqPos = r.QPos / (kSqrt3 * r.UPos);
+    } else {
+        r.IpPos = r.IqPos = r.PFPos = std::numeric_limits<double>::quiet_NaN();
     }
     r.Time = time;
     return r;

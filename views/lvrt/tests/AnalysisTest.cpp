@@ -110,6 +110,68 @@ TEST(SequenceCalculator, RefusesAWindowBeyondItsSamples)
     EXPECT_TRUE(calc.Init(6000, math.table(), 0.02));
 }
 
+// The three phases of a deep dip over 6000 samples of L = 1000: one cycle at 230 V with 10 A in phase, one
+// cycle at the residual share with the 10 A alone (unity power factor), then the residual share with 15 A of
+// reactive current a quarter period behind the voltage on top.
+ThreePhase MakeDeepDip(double share)
+{
+    ThreePhase w;
+    for (int k = 0; k < 3; ++k) {
+        w.u[k].resize(6000);
+        w.i[k].resize(6000);
+        for (int n = 0; n < 6000; ++n) {
+            const double x = 2 * kPi * n / 1000 - 2 * kPi / 3 * k;
+            w.u[k][n] = std::sqrt(2.0) * 230 * (n < 1000 ? 1.0 : share) * std::cos(x);
+            w.i[k][n] = std::sqrt(2.0) * (10 * std::cos(x) + (n >= 2000 ? 15 * std::sin(x) : 0.0));
+        }
+    }
+    return w;
+}
+
+// The unit's currents in a deep dip are its own at any residual voltage, also below 25 V between lines
+// (5 % of 230 V is 19.9 V, 2 % 8.0 V): 10 A active and 15 A reactive, whether a cycle of the dip at unity
+// power factor came first or not (worked by hand from the waves). Without a voltage there is no phase to
+// split the current against: not measurable.
+TEST(SequenceCalculator, TheCurrentsOfADeepDipAreSplitAlongItsVoltage)
+{
+    MathTable math;
+    ASSERT_TRUE(math.loaded());
+    for (const double share : {0.2, 0.05, 0.02, 0.0}) {
+        for (const bool unityCycleFirst : {true, false}) {
+            SCOPED_TRACE(std::to_string(share) + (unityCycleFirst ? " after a unity cycle" : ""));
+            CSequenceCalculator calc;
+            ASSERT_TRUE(calc.Init(1000, math.table(), 0.02));
+            const ThreePhase w = MakeDeepDip(share);
+            const double* u[3] = {w.u[0].data(), w.u[1].data(), w.u[2].data()};
+            const double* i[3] = {w.i[0].data(), w.i[1].data(), w.i[2].data()};
+            ASSERT_TRUE(calc.LoadWindows(0, 2, u, i, 6000));
+            const SequenceRecord before = calc.Compute(0, 0);
+            EXPECT_NEAR(before.IqPos, 0, 1e-6);
+            EXPECT_NEAR(before.IpPos, 10, 1e-4);
+            if (unityCycleFirst) {
+                const SequenceRecord unity = calc.Compute(1000, 0.02);
+                if (share > 0) {
+                    EXPECT_NEAR(unity.IqPos, 0, 1e-4);
+                    EXPECT_NEAR(unity.IpPos, 10, 1e-4);
+                }
+            }
+            for (const int pos : {2000, 3500}) {
+                const SequenceRecord& r = calc.Compute(pos, pos / 50000.0);
+                EXPECT_NEAR(r.UPos, share * 230 * std::sqrt(3.0), 1e-3);
+                EXPECT_NEAR(r.IPos, std::sqrt(10.0 * 10 + 15 * 15), 1e-4);
+                if (share == 0) {
+                    EXPECT_TRUE(std::isnan(r.IqPos)) << r.IqPos;
+                    EXPECT_TRUE(std::isnan(r.IpPos)) << r.IpPos;
+                } else {
+                    EXPECT_NEAR(r.IqPos, 15, 1e-3);
+                    EXPECT_NEAR(r.IpPos, 10, 1e-3);
+                    EXPECT_NEAR(r.PFPos, 10 / std::sqrt(325.0), 1e-6);
+                }
+            }
+        }
+    }
+}
+
 // ---- cycle calculator ----
 
 struct Elements {
@@ -398,7 +460,9 @@ struct Shape {
     std::vector<std::pair<double, double>> dips;   // [start, end) at 20 % voltage
     std::vector<std::pair<double, double>> iqRuns; // [start, end) of 10 A
     double seconds = 3;
-    double back = 1; // the share of u0 the voltage comes back to after the last dip
+    double back = 1;      // the share of u0 the voltage comes back to after the last dip
+    double powerBack = 1; // the share of the 5000 W the power comes back to
+    std::vector<std::pair<double, double>> unmeasured; // [start, end) without a voltage to split the current
 };
 
 CLVRTDataSet MakeSeries(const Shape& shape)
@@ -416,8 +480,11 @@ CLVRTDataSet MakeSeries(const Shape& shape)
         SequenceRecord s;
         s.Time = t;
         s.UPos = low ? 0.2 * shape.u0 : (after ? shape.back : 1.0) * shape.u0;
-        s.PPos = low ? 1000 : 5000;
+        s.PPos = low ? 1000 : (after ? shape.powerBack : 1.0) * 5000;
         s.IqPos = iq ? 10 : 0;
+        for (const auto& [a, b] : shape.unmeasured)
+            if (t >= a && t < b)
+                s.IqPos = s.IpPos = s.PFPos = std::nan("");
         set.AppendSequence(s);
         CycleRecord c;
         c.Time = t;
@@ -583,6 +650,82 @@ TEST(Evaluation, EvaluateTakesTheMarksTheUserMoved)
     EXPECT_NEAR(r.PRespondSpeed, 0, 1e-9);
     EXPECT_NEAR(r.KeepTimes, 0.502, 1e-9);
     EXPECT_NEAR(r.QRespondTime, 0.05, 1e-9);
+}
+
+// Where the voltage is gone the reactive current cannot be measured: a dip without any voltage says its
+// response is not measurable (not that there was none), and a voltage that vanishes while the support runs
+// leaves the response measured and the support not; both in the search and in the evaluation of its marks.
+TEST(Evaluation, AReactiveCurrentWithoutAVoltageToSplitItAgainstIsNotMeasurable)
+{
+    struct Case {
+        const char* name;
+        std::pair<double, double> unmeasured;
+        LvrtFigure response, support;
+    };
+    const Case cases[] = {
+        {"no voltage in the dip", {1.0, 1.5}, LvrtFigure::Unmeasured, LvrtFigure::Unmeasured},
+        {"the voltage goes while the support runs", {1.2, 1.5}, LvrtFigure::Shown, LvrtFigure::Unmeasured},
+        {"every record measured", {9, 9}, LvrtFigure::Shown, LvrtFigure::Shown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shape shape;
+        shape.dips = {{1.0, 1.5}};
+        shape.iqRuns = {{1.03, 1.5}};
+        shape.unmeasured = {c.unmeasured};
+        CLVRTDataSet set = MakeSeries(shape);
+        RideThroughResult r = set.AnalyzeDip(230, 300, 9, 6900);
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "search" : "evaluation");
+            ASSERT_TRUE(HasDip(r));
+            EXPECT_EQ(LvrtFigureOf(r, LvrtNeeds::Response), c.response);
+            EXPECT_EQ(LvrtFigureOf(r, LvrtNeeds::ResponseWindow), c.support);
+            EXPECT_EQ(LvrtFindings(r).find(kReactiveUnmeasuredText) != std::wstring::npos,
+                      c.support == LvrtFigure::Unmeasured);
+            if (c.response == LvrtFigure::Shown) {
+                EXPECT_NEAR(r.QRespondTime, 0.03, 1e-9);
+            }
+            if (c.support == LvrtFigure::Shown) {
+                EXPECT_NEAR(r.IQRespondAve, 10, 1e-9);
+            }
+            // The rest of the dip stands.
+            EXPECT_NEAR(r.PRestoreStart, 1.5, 1e-9);
+            EXPECT_EQ(LvrtFigureOf(r, LvrtNeeds::Dip), LvrtFigure::Shown);
+            r.QRespondStart = r.StartLowTime;
+            set.Evaluate(r);
+        }
+    }
+}
+
+// A power that never gets back to its target before the recording ends is no recovery: its figures run to the
+// recording's end and say so, in the search and in the evaluation; a recovery end the user moved before the
+// end is theirs, and a power that does come back is no shortfall.
+TEST(Evaluation, APowerThatNeverGetsBackWithinTheRecordingSaysSo)
+{
+    for (const double powerBack : {0.97, 1.0}) {
+        SCOPED_TRACE(powerBack);
+        Shape shape;
+        shape.dips = {{1.0, 1.5}};
+        shape.powerBack = powerBack;
+        CLVRTDataSet set = MakeSeries(shape);
+        RideThroughResult r = set.AnalyzeDip(230, 300, 0, 6900);
+        const bool short_ = powerBack < 1;
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "search" : "evaluation");
+            EXPECT_EQ(r.powerShort != 0, short_);
+            EXPECT_EQ(LvrtFigureNote(r, LvrtNeeds::PowerRecovery) != nullptr, short_);
+            EXPECT_EQ(LvrtFigureNote(r, LvrtNeeds::Dip), nullptr);
+            EXPECT_EQ(LvrtFindings(r).find(kPowerNotRestoredText) != std::wstring::npos, short_);
+            EXPECT_NEAR(r.PRestoreStart, 1.5, 1e-9);
+            // Short, the recovery runs to the last half cycle (2.998 s); else one step.
+            EXPECT_NEAR(r.PRestoreEnd, short_ ? 2.998 : 1.502, 1e-9);
+            r.QRespondStart = r.StartLowTime;
+            set.Evaluate(r);
+        }
+        r.PRestoreEnd = 2.0;
+        set.Evaluate(r);
+        EXPECT_EQ(r.powerShort, 0);
+    }
 }
 
 // ---- data set, analyzer ----

@@ -295,15 +295,14 @@ struct CutTheFirstFile : OnTheFirstFile {
     bool cut() const { return done(); }
 };
 
-// The exported report of an online test against lvrt_ref.py's evaluation of the simulator's raw-wave CSV of
-// as many updates of the same dip, judged with the given settings. The record files and the CSV sample the
-// dip on grids of their own, so the record at either edge of the dip may fall on either side of the
-// threshold: `edge` is the share by which that moves the means through the dip (the higher the threshold,
-// the more of the voltage's fall and rise the dip holds) and four times it the recovery speed, which is
-// taken from the power at the dip's end.
+// The exported report of an online test against lvrt_ref.py's evaluation of the simulator's raw-wave twin
+// of as many updates of the same dip, judged with the given settings. The twin holds the recording's own
+// samples (500 points a record, one every 20 us, reckoned alike) and the reference judges them at the
+// positions the record files' analysis takes, so the report's figures are the reference's to their
+// rounding: five decimals, of samples kept as single-precision floats in the files and as seven digits in
+// the CSV.
 void ExpectReportLikeReference(const fs::path& docx, const fs::path& root, std::uint64_t updates,
-                               const std::string& dip, const std::string& settings, const std::string& out,
-                               double edge = 0.005)
+                               const std::string& dip, const std::string& settings, const std::string& out)
 {
     const std::string csv = (root / "dip.csv").string();
     ASSERT_EQ(
@@ -312,7 +311,8 @@ void ExpectReportLikeReference(const fs::path& docx, const fs::path& root, std::
                         .c_str()),
         0);
     // The report prints the evaluation of the marks the parse found.
-    const auto ref = Values(Shell("/usr/bin/python3 " LVRT_REF " " + csv + " " + settings + " --evaluated"));
+    const auto ref =
+        Values(Shell("/usr/bin/python3 " LVRT_REF " " + csv + " " + settings + " --evaluated --records 500"));
     ASSERT_TRUE(ref.count("StartLowTime"));
     ASSERT_GT(ref.at("StartLowTime"), 0);
     const QJsonObject marks =
@@ -324,24 +324,26 @@ void ExpectReportLikeReference(const fs::path& docx, const fs::path& root, std::
     auto number = [&](const char* mark) { return marks.value(mark).toString().toDouble(); };
     const struct {
         const char* mark;
-        double expected, tolerance;
+        double expected;
     } checks[] = {
-        {"StartLowTime", ref.at("StartLowTime"), 0.002},
-        {"EndLowTime", ref.at("EndLowTime"), 0.002},
-        {"KeepTimes", ref.at("KeepTimes") * 1000, 2},
-        {"QRespondTime", ref.at("QRespondTime") * 1000, 2},
-        {"BeforeDropU1", ref.at("BeforeDropU1"), ref.at("BeforeDropU1") * 0.005},
-        {"OnDropU1", ref.at("OnDropU1"), ref.at("OnDropU1") * edge},
-        {"AfterDropU1", ref.at("AfterDropU1"), ref.at("AfterDropU1") * 0.005},
-        {"BetweenUa", ref.at("BetweenUa"), ref.at("BetweenUa") * edge},
-        {"BetweenIa", ref.at("BetweenIa"), ref.at("BetweenIa") * edge},
-        {"BeforeDropP", ref.at("BeforeDropP") / 1000, ref.at("BeforeDropP") / 1000 * 0.005},
-        {"BetweenP", ref.at("BetweenP") / 1000, ref.at("BetweenP") / 1000 * 2 * edge},
-        {"PRespondSpeed", ref.at("PRespondSpeed"), std::fabs(ref.at("PRespondSpeed")) * 4 * edge},
+        {"StartLowTime", ref.at("StartLowTime")},
+        {"EndLowTime", ref.at("EndLowTime")},
+        {"KeepTimes", ref.at("KeepTimes") * 1000},
+        {"QRespondTime", ref.at("QRespondTime") * 1000},
+        {"PRestoreTime", ref.at("PRestoreTime")},
+        {"BeforeDropU1", ref.at("BeforeDropU1")},
+        {"OnDropU1", ref.at("OnDropU1")},
+        {"AfterDropU1", ref.at("AfterDropU1")},
+        {"BetweenUa", ref.at("BetweenUa")},
+        {"BetweenIa", ref.at("BetweenIa")},
+        {"BeforeDropP", ref.at("BeforeDropP") / 1000},
+        {"BetweenP", ref.at("BetweenP") / 1000},
+        {"IQRespondAve", ref.at("IQRespondAve")},
+        {"PRespondSpeed", ref.at("PRespondSpeed")},
     };
     for (const auto& c : checks) {
         ASSERT_TRUE(marks.contains(c.mark)) << c.mark << "\n" << out;
-        EXPECT_NEAR(number(c.mark), c.expected, c.tolerance) << c.mark;
+        EXPECT_NEAR(number(c.mark), c.expected, 1e-5 + 1e-5 * std::fabs(c.expected)) << c.mark;
     }
 }
 
@@ -425,7 +427,7 @@ TEST(LvrtDemo, ADipPlayedOnTheRunningSimulatorIsFoundWithTheShippedSettings)
     EXPECT_GE(updates, 250u);
     ExpectReportLikeReference(rig.saved / "test.docx", rig.root, updates,
                               "--dip 1.0,0.5,20 --dip-iq 12 --dip-q-delay 30 --p-ramp 200",
-                              "--rate-u 220 --rate-p 35 --rate-q 10 --drop-u 342.94606", run.out, 0.015);
+                              "--rate-u 220 --rate-p 35 --rate-q 10 --drop-u 342.94606", run.out);
 }
 
 // The instrument's link is lost while the test ends its recording: the storage has closed its file, the

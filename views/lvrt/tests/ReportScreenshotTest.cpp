@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 
 using namespace std::chrono_literals;
@@ -302,8 +303,186 @@ TEST(LvrtReportScreenshot, TheReportOfAnOfflineTestIsPreviewedInsideTheView)
     support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     std::filesystem::remove(LVRT_REPORT_SCREENSHOT);
-    EXPECT_EQ(support::RunSelfOnDisplay(x.display(), "LvrtReportScreenshot.*", kChildVariable, 200s), 0);
+    EXPECT_EQ(support::RunSelfOnDisplay(x.display(), "LvrtReportScreenshot.TheReportOfAnOfflineTest*",
+                                        kChildVariable, 200s),
+              0);
     EXPECT_TRUE(std::filesystem::exists(LVRT_REPORT_SCREENSHOT));
+}
+
+// name=value lines as they stand.
+std::map<std::string, std::string> Lines(const std::string& out)
+{
+    std::map<std::string, std::string> lines;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        std::size_t end = out.find('\n', at);
+        if (end == std::string::npos)
+            end = out.size();
+        const std::string line = out.substr(at, end - at);
+        if (const std::size_t eq = line.find('='); eq != std::string::npos)
+            lines[line.substr(0, eq)] = line.substr(eq + 1);
+        at = end + 1;
+    }
+    return lines;
+}
+
+// The report of an offline load test of one record file, as its report command builds it (the options it
+// shows are closed once they show): the document's bookmarks, read by python-docx; what the test asked.
+struct JudgedInTheView {
+    QJsonObject marks;
+    std::vector<wm::Question> asked;
+};
+
+JudgedInTheView JudgeInTheView(const std::string& file, const std::string& folder)
+{
+    JudgedInTheView judged;
+    wm::HeadlessUser user;
+    user.AnswerWith([](const wm::Question&) { return wm::IDOK; });
+    QWidget host;
+    host.resize(1200, 800);
+    lvrt::LoadTestView view;
+    view.Create(&host);
+    host.show();
+    TestSettings& s = view.settings();
+    s.ratedVoltage = 230;
+    s.ratedPower = 6900;
+    s.reactiveCurrent = 9;
+    s.dropVoltage = 300;
+    s.dataDirPath = folder + "/";
+    const auto previous = wm::SetFileAsker([&file](const wm::FileQuestion&) {
+        return std::vector<std::wstring>{std::filesystem::path(file).wstring()};
+    });
+    view.SettingsPane()->findChild<QPushButton*>(QStringLiteral("1062"))->click();
+    const bool imported = WaitFor([&] { return !view.Files().empty(); });
+    wm::SetFileAsker(previous);
+    if (!imported)
+        return judged;
+    view.OnToolbarCommand(1100, nullptr, 0);
+    if (!WaitFor([&] { return view.testStatus() == 0 && view.PaneFlags()[1] == 1; }))
+        return judged;
+    lvrt::CReportConfig* options = view.ReportOptions();
+    QTimer close;
+    close.setInterval(50);
+    QObject::connect(&close, &QTimer::timeout, options, [&close, options] {
+        if (options->isVisible()) {
+            close.stop();
+            options->reject();
+        }
+    });
+    close.start();
+    view.OnToolbarCommand(1104, nullptr, 0);
+    if (view.ReportWindow())
+        judged.marks = QJsonDocument::fromJson(
+                           QByteArray::fromStdString(Shell("/usr/bin/python3 " LVRT_READ_REPORT " '" +
+                                                           view.ReportWindow()->DocumentPath() + "'")))
+                           .object()
+                           .value("bookmarks")
+                           .toObject();
+    view.ReportPreview()->hide();
+    judged.asked = user.Questions();
+    return judged;
+}
+
+// The deep dips of LvrtRun's table (the simulator's supply at 20, 10, 5, 2 and 0 % from 0.5 s for 0.5 s,
+// 15 A of reactive current after 0, 20 or 50 ms; its default 1024 points a record): the load view's report
+// of the offline test prints the figures LvrtRun prints for the same record file, to the report's five
+// decimals, and its reactive current is the reference's of the raw-wave twin (python and numpy): the mean
+// within 2 %, the response within 2 ms. Without a voltage the view says the reactive current cannot be
+// measured and the report writes 无法测量 in its figures.
+void JudgeTheDeepDips()
+{
+    support::TempFolder data;
+    ::setenv("ORVIX_DATA_DIR", data.File("").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", data.File("config").c_str(), 1);
+    support::ScreenshotApp app("LvrtReportScreenshotTests");
+    wm::QtMessageLayer layer;
+    std::filesystem::create_directories(Utility::GetConfigFolder());
+    WritePrivateProfileString("LVRT", "CacheMiB", "16",
+                              Utility::JoinPath(Utility::GetConfigFolder(), "App.ini").c_str());
+    const struct {
+        int residual, delayMs;
+    } cases[] = {{20, 0}, {20, 20}, {20, 50}, {10, 0}, {10, 20}, {10, 50}, {5, 0},
+                 {5, 20}, {5, 50},  {2, 0},   {2, 20}, {2, 50},  {0, 20}};
+    const char* const settings = " --rate-u 230 --rate-p 6.9 --rate-q 9 --drop-u 300";
+    // Report bookmark, LvrtRun's field, its scale in the report.
+    const struct {
+        const char* mark;
+        const char* field;
+        double scale;
+    } figures[] = {
+        {"StartLowTime", "StartLowTime", 1}, {"EndLowTime", "EndLowTime", 1},
+        {"KeepTimes", "KeepTimes", 1000},    {"QRespondTime", "QRespondTime", 1000},
+        {"IQRespondAve", "IQRespondAve", 1}, {"IQRespondMax", "IQRespondMax", 1},
+        {"PRestoreTime", "PRestoreTime", 1}, {"PRespondSpeed", "PRespondSpeed", 1},
+        {"BeforeDropU1", "BeforeDropU1", 1}, {"OnDropU1", "OnDropU1", 1},
+        {"AfterDropU1", "AfterDropU1", 1},   {"BeforeDropUa", "BeforeDropUa", 1},
+        {"BetweenUa", "BetweenUa", 1},       {"BetweenIc", "BetweenIc", 1},
+        {"AfterDropIb", "AfterDropIb", 1},   {"BeforeDropP", "BeforeDropP", 0.001},
+        {"BetweenP", "BetweenP", 0.001},     {"BetweenQ", "BetweenQ", 0.001},
+        {"AfterDropP", "AfterDropP", 0.001},
+    };
+    const char* const reactive[] = {"QRespondTime", "IQRespondAve", "IQRespondMax", "IQRespondlastTime",
+                                    "ULowResponseTime"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.residual) + " %, " + std::to_string(c.delayMs) + " ms");
+        support::TempFolder dir{"lvrt"};
+        const std::string folder = dir.File("rec"), csv = dir.File("dip.csv");
+        ASSERT_EQ(
+            std::system((std::string(LVRT_QWSIM) + " --model QW750 --update-ms 20 --frames 170" +
+                         " --dip 0.5,0.5," + std::to_string(c.residual) + " --dip-iq 15 --dip-q-delay " +
+                         std::to_string(c.delayMs) + " --p-ramp 200 --write-recording " + folder +
+                         " --write-rawwave " + csv + " >/dev/null")
+                            .c_str()),
+            0);
+        const std::string file = folder + "/data_0001.qwd";
+        // The shell's judgement and the reference run while the view parses.
+        auto run = std::async(std::launch::async,
+                              [&] { return Shell(LVRT_RUN " --files " + file + settings + " 2>/dev/null"); });
+        auto ref = std::async(std::launch::async, [&] {
+            return Shell("/usr/bin/python3 " LVRT_REF " " + csv + settings + " --evaluated");
+        });
+        const JudgedInTheView view = JudgeInTheView(file, dir.File(""));
+        const auto shell = Lines(run.get()), expected = Lines(ref.get());
+        ASSERT_FALSE(view.marks.isEmpty());
+        ASSERT_TRUE(shell.count("StartLowTime") && expected.count("StartLowTime"));
+        const auto mark = [&](const char* m) { return view.marks.value(m).toString().toStdString(); };
+        if (c.residual == 0) {
+            ASSERT_EQ(view.asked.size(), 1u);
+            EXPECT_EQ(view.asked[0].text, kReactiveUnmeasuredText);
+            for (const char* m : reactive)
+                EXPECT_EQ(mark(m), "无法测量") << m;
+            for (const char* m : {"QRespondTime", "IQRespondAve", "IQRespondMax"})
+                EXPECT_EQ(shell.at(m), "") << m;
+        } else {
+            EXPECT_TRUE(view.asked.empty());
+            EXPECT_NEAR(std::stod(mark("IQRespondAve")), std::stod(expected.at("IQRespondAve")),
+                        0.02 * std::stod(expected.at("IQRespondAve")));
+            EXPECT_NEAR(std::stod(mark("QRespondTime")), std::stod(expected.at("QRespondTime")) * 1000, 2);
+        }
+        for (const auto& fig : figures) {
+            const std::string text = mark(fig.mark);
+            if (c.residual == 0 && text == "无法测量")
+                continue;
+            ASSERT_FALSE(shell.at(fig.field).empty()) << fig.field;
+            // LvrtRun prints six decimals, the report five of its own unit.
+            EXPECT_NEAR(std::stod(text), std::stod(shell.at(fig.field)) * fig.scale,
+                        0.5e-5 + 0.5e-6 * fig.scale + 1e-9)
+                << fig.mark << " " << text;
+        }
+    }
+}
+
+TEST(LvrtReportScreenshot, TheReportOfEachDeepDipPrintsWhatLvrtRunPrints)
+{
+    if (std::getenv(kChildVariable)) {
+        JudgeTheDeepDips();
+        return;
+    }
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    EXPECT_EQ(support::RunSelfOnDisplay(x.display(), "LvrtReportScreenshot.TheReportOfEachDeepDip*",
+                                        kChildVariable, 280s),
+              0);
 }
 
 } // namespace

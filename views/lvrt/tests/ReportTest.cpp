@@ -305,6 +305,44 @@ TEST(LvrtReportDocument, WithoutAReturnOfTheVoltageItsFiguresAreSaidNotFound)
     }
 }
 
+// A reactive current the voltage was too low to split is not measurable (not "not found"): before the
+// response, all of its figures; only during the support, the support's. A power that never got back within
+// the recording keeps its recovery's figures, marked 未恢复 beside them.
+TEST(LvrtReportDocument, AnUnmeasurableReactiveCurrentAndAPowerThatNeverGotBackAreSaidSo)
+{
+    const char* const response[] = {"QRespondTime"};
+    const char* const window[] = {"IQRespondlastTime", "IQRespondAve", "IQRespondMax", "ULowResponseTime"};
+    const struct {
+        const char* name;
+        bool responseUnmeasured, supportUnmeasured, powerShort;
+    } cases[] = {
+        {"no voltage before the response", true, false, false},
+        {"no voltage during the support", false, true, false},
+        {"the power short", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Report rep;
+        RideThroughResult r = DipResult();
+        r.responseUnmeasured = c.responseUnmeasured, r.supportUnmeasured = c.supportUnmeasured;
+        r.powerShort = c.powerShort;
+        Progress progress;
+        ASSERT_TRUE(rep.view.Generate(progress.window.hwnd(), Cover(), r));
+        const Read read = ReadReport(rep.view.DocumentPath());
+        for (const char* mark : response)
+            EXPECT_EQ(read.Mark(mark), c.responseUnmeasured ? "无法测量" : "30.00000 ") << mark;
+        const char* const measured[] = {"400.00000 ", "10.25000 ", "11.00000 ", "625.00 "};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(read.Mark(window[k]),
+                      c.responseUnmeasured || c.supportUnmeasured ? "无法测量" : measured[k])
+                << window[k];
+        EXPECT_EQ(read.Mark("PRestoreTime"), c.powerShort ? "0.04500 未恢复" : "0.04500 ");
+        EXPECT_EQ(read.Mark("PRespondSpeed"), c.powerShort ? "2200.00000 未恢复" : "2200.00000 ");
+        EXPECT_EQ(read.Mark("KeepTimes"), "540.00000 ");
+        EXPECT_EQ(read.Mark("StartLowTime"), "1.00000 ");
+    }
+}
+
 TEST(LvrtReportDocument, AMissingTemplateWritesNoDocument)
 {
     Report rep;

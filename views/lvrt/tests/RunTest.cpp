@@ -1,6 +1,10 @@
-// LvrtRun on raw-wave recordings that python wrote in the instrument's layout, judged against lvrt_ref.py
-// (python3 + numpy, written apart from the C++): the marks within one 2 ms step, the means within 0.5 %.
+// LvrtRun on raw-wave recordings that python wrote in the instrument's layout and on the simulator's record
+// files, judged against lvrt_ref.py (python3 + numpy, written apart from the C++) of the raw-wave CSV: the
+// marks within one 2 ms step, the means within 0.5 %; LvrtRun's figures are the report's (the reference's
+// --evaluated), followed by the automatic search's own.
 
+#include "base/TextConvert.h"
+#include "views/lvrt/analysis/LvrtRecords.h"
 #include "views/lvrt/tests/RecordFiles.h"
 #include "tests/support/TempFolder.h"
 
@@ -12,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -56,22 +61,41 @@ std::map<std::string, double> Values(const std::string& out)
 }
 
 const char* const kSettings = " --rate-u 230 --rate-p 6.9 --rate-q 9 --drop-u 300";
+// LvrtRun prints the report's figures (the evaluation of the search's marks), then the search's own
+// figures where it reckons otherwise as Search.<name>: the reference prints both so.
+const char* const kEvaluated = " --evaluated";
 
 // sameRecords: the recording has the reference's rows (a raw-wave CSV); record files have their own step.
 void ExpectLikeReference(const std::map<std::string, double>& got, const std::map<std::string, double>& ref,
                          bool sameRecords = true)
 {
-    const char* const marks[] = {"BeforeDropEnd", "StartLowTime", "EndLowTime",   "AfterDropStart",
-                                 "QRespondStart", "QRespondEnd",  "IQWindowEnd",  "PRestoreStart",
-                                 "PRestoreEnd",   "QRespondTime", "PRestoreTime", "KeepTimes"};
+    const char* const marks[] = {
+        "BeforeDropEnd", "StartLowTime", "EndLowTime",           "AfterDropStart",        "QRespondStart",
+        "QRespondEnd",   "IQWindowEnd",  "PRestoreStart",        "PRestoreEnd",           "QRespondTime",
+        "PRestoreTime",  "KeepTimes",    "Search.BeforeDropEnd", "Search.AfterDropStart", "Search.KeepTimes"};
     for (const char* m : marks) {
         ASSERT_TRUE(got.count(m) && ref.count(m)) << m;
         EXPECT_NEAR(got.at(m), ref.at(m), 0.002 + 1e-9) << m;
     }
-    const char* const means[] = {"BeforeDropUa", "BeforeDropIb", "BeforeDropU1", "BeforeDropP",
-                                 "BetweenUa",    "BetweenIc",    "OnDropU1",     "BetweenP",
-                                 "BetweenQ",     "AfterDropUb",  "AfterDropIa",  "AfterDropU1",
-                                 "AfterDropP",   "IQRespondAve", "IQRespondMax", "PRespondSpeed"};
+    const char* const means[] = {"BeforeDropUa",
+                                 "BeforeDropIb",
+                                 "BeforeDropU1",
+                                 "BeforeDropP",
+                                 "BetweenUa",
+                                 "BetweenIc",
+                                 "OnDropU1",
+                                 "BetweenP",
+                                 "BetweenQ",
+                                 "AfterDropUb",
+                                 "AfterDropIa",
+                                 "AfterDropU1",
+                                 "AfterDropP",
+                                 "IQRespondAve",
+                                 "IQRespondMax",
+                                 "PRespondSpeed",
+                                 "Search.IQRespondAve",
+                                 "Search.IQRespondMax",
+                                 "Search.PRespondSpeed"};
     for (const char* m : means) {
         ASSERT_TRUE(got.count(m) && ref.count(m)) << m;
         EXPECT_NEAR(got.at(m), ref.at(m), 0.005 * std::fabs(ref.at(m)) + 1e-6) << m;
@@ -91,7 +115,7 @@ TEST(LvrtRun, ADipRecordingIsJudgedAsTheReferenceJudgesItFromTheCsvAndFromItsCac
                       " --seconds 2.6 --dip 1.0,0.5,20 --iq 10 --q-delay 30 --p-ramp 100")
                   .status,
               0);
-    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings);
+    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings + kEvaluated);
     ASSERT_EQ(ref.status, 0) << ref.out;
     const auto expected = Values(ref.out);
     // The reference's own marks: the dip a little before 1 s (the cycle window runs ahead of its time
@@ -132,7 +156,7 @@ TEST(LvrtRun, TwoDipsAreJudgedOnTheLongerAndAChangedCsvIsReadAgain)
         0);
     run = Execute(std::string(LVRT_RUN) + " --csv " + csv + kSettings);
     ASSERT_EQ(run.status, 0) << run.out;
-    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings);
+    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings + kEvaluated);
     ASSERT_EQ(ref.status, 0) << ref.out;
     ExpectLikeReference(Values(run.out), Values(ref.out));
     EXPECT_NEAR(Values(run.out).at("EndLowTime"), 1.29, 0.01);
@@ -216,7 +240,7 @@ TEST(LvrtRun, ASimulatedDipIsJudgedFromItsRecordFilesAndFromItsRawWaveFileAsTheR
                                 " --write-recording " +
                                 folder + " --write-rawwave " + csv);
     ASSERT_EQ(sim.status, 0) << sim.out;
-    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings);
+    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings + kEvaluated);
     ASSERT_EQ(ref.status, 0) << ref.out;
     const auto expected = Values(ref.out);
     // The reference's own reading of the plan: the dip found where the cycle window first reaches it,
@@ -258,7 +282,7 @@ TEST(LvrtRun, AnInstantPowerReturnEndsAtTheFirstHalfCycleAfterTheDip)
                                 " --dip 1.0,0.5,20 --dip-iq 10 --dip-q-delay 30 --write-recording " +
                                 folder + " --write-rawwave " + csv);
     ASSERT_EQ(sim.status, 0) << sim.out;
-    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings);
+    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings + kEvaluated);
     ASSERT_EQ(ref.status, 0) << ref.out;
     const Outcome fromCsv = Execute(std::string(LVRT_RUN) + " --csv " + csv + " --load" + kSettings);
     ASSERT_EQ(fromCsv.status, 0) << fromCsv.out;
@@ -331,7 +355,7 @@ TEST(LvrtRun, ARecordingWithoutAClosedDipSaysSoAndPrintsNoFigureOfIt)
         TempFolder dir;
         const std::string csv = dir.File("none.csv");
         ASSERT_EQ(Execute("/usr/bin/python3 " LVRT_MAKE_RAWWAVE " " + csv + " " + c.shape).status, 0);
-        const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings);
+        const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings + kEvaluated);
         const Outcome run = Execute(std::string(LVRT_RUN) + " --csv " + csv + " --load" + kSettings);
         ASSERT_EQ(run.status, 0) << run.out;
         EXPECT_NE(run.out.find("未找到电压跌落"), std::string::npos) << c.name << run.out;
@@ -386,7 +410,7 @@ TEST(LvrtRun, ADipWithoutAReturnOfTheVoltagePrintsNoFigureOfTheReturn)
         if (!c.twin.empty()) {
             ASSERT_EQ(Execute(c.twin + " --write-rawwave " + csv).status, 0);
         }
-        const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings);
+        const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings + kEvaluated);
         ASSERT_EQ(ref.status, 0) << ref.out;
         const Outcome run =
             Execute(std::string(LVRT_RUN) +
@@ -412,6 +436,154 @@ TEST(LvrtRun, ADipWithoutAReturnOfTheVoltagePrintsNoFigureOfTheReturn)
     }
 }
 
+// A deep dip, as near-zero-voltage ride-through is judged: the simulator's supply falls to a residual share
+// from 0.5 s for 0.5 s, the unit keeps its 10 A of active current and feeds 15 A of reactive current from the
+// delay on (record files of the simulator's default 1024 points, and their raw-wave twin for the reference).
+// The reactive current is the unit's at every residual voltage, also below 25 V between lines (5 % and 2 %
+// of 230 V), against the reference of the raw-wave CSV: the mean within 2 %, the response within one
+// analysis step of the two grids (2 ms). Without any voltage (0 %) the current cannot be split: LvrtRun says
+// so and prints none of the reactive current's figures, as the reference has it.
+TEST(LvrtRun, TheReactiveCurrentOfADeepDipIsTheUnitsAtEveryResidualVoltageAndDelay)
+{
+    const struct {
+        int residual, delayMs;
+    } cases[] = {{20, 0}, {20, 20}, {20, 50}, {10, 0}, {10, 20}, {10, 50}, {5, 0},
+                 {5, 20}, {5, 50},  {2, 0},   {2, 20}, {2, 50},  {0, 20}};
+    const char* const reactive[] = {"QRespondEnd", "IQWindowEnd", "IQRespondAve", "IQRespondMax",
+                                    "QRespondTime"};
+    // Each case's recording, reference and judgement, three cases at a time (each its own processes and
+    // folder); the checks follow in order.
+    struct Judged {
+        Outcome sim, ref, run;
+    };
+    const auto judge = [](int residual, int delayMs) {
+        TempFolder dir;
+        const std::string folder = dir.File("rec"), csv = dir.File("dip.csv");
+        Judged j;
+        j.sim =
+            Execute(std::string(LVRT_QWSIM) + " --model QW750 --update-ms 20 --frames 170 --dip 0.5,0.5," +
+                    std::to_string(residual) + " --dip-iq 15 --dip-q-delay " + std::to_string(delayMs) +
+                    " --p-ramp 200 --write-recording " + folder + " --write-rawwave " + csv);
+        if (j.sim.status != 0)
+            return j;
+        j.ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings + kEvaluated);
+        j.run = Execute(std::string(LVRT_RUN) + " --files " + folder + "/data_0001.qwd" + kSettings);
+        return j;
+    };
+    std::vector<std::future<Judged>> pending;
+    std::vector<Judged> judged;
+    for (const auto& c : cases) {
+        if (pending.size() == 3) {
+            judged.push_back(pending.front().get());
+            pending.erase(pending.begin());
+        }
+        pending.push_back(std::async(std::launch::async, judge, c.residual, c.delayMs));
+    }
+    for (auto& p : pending)
+        judged.push_back(p.get());
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const auto& c = cases[k];
+        const std::string name = std::to_string(c.residual) + " %, " + std::to_string(c.delayMs) + " ms";
+        SCOPED_TRACE(name);
+        const Outcome &sim = judged[k].sim, &ref = judged[k].ref, &run = judged[k].run;
+        ASSERT_EQ(sim.status, 0) << sim.out;
+        ASSERT_EQ(ref.status, 0) << ref.out;
+        ASSERT_EQ(run.status, 0) << run.out;
+        const auto got = Lines(run.out), expected = Lines(ref.out);
+        ASSERT_TRUE(expected.count("reactive_unmeasured")) << ref.out;
+        EXPECT_NEAR(std::stod(got.at("StartLowTime")), std::stod(expected.at("StartLowTime")), 0.002 + 1e-9);
+        if (c.residual == 0) {
+            EXPECT_EQ(expected.at("reactive_unmeasured"), "1");
+            EXPECT_NE(run.out.find(Utility::wstringToString(kReactiveUnmeasuredText)), std::string::npos)
+                << run.out;
+            for (const char* m : reactive) {
+                EXPECT_EQ(expected.at(m), "") << m << " (reference)";
+                EXPECT_EQ(got.at(m), "") << m;
+            }
+            continue;
+        }
+        EXPECT_EQ(expected.at("reactive_unmeasured"), "0");
+        EXPECT_EQ(run.out.find(Utility::wstringToString(kReactiveUnmeasuredText)), std::string::npos)
+            << run.out;
+        const auto value = [](const std::map<std::string, std::string>& lines, const char* m) {
+            EXPECT_FALSE(lines.at(m).empty()) << m;
+            return std::strtod(lines.at(m).c_str(), nullptr);
+        };
+        // The reference's own reading of the plan: 15 A (the mean over the support takes in the cycles in
+        // which the current comes and goes) from the delay on, within the cycle that the window takes to
+        // hold enough of it.
+        EXPECT_NEAR(value(expected, "IQRespondAve"), 15, 0.5);
+        EXPECT_NEAR(value(expected, "IQRespondMax"), 15, 0.01);
+        EXPECT_GE(value(expected, "QRespondTime"), c.delayMs / 1000.0);
+        EXPECT_LE(value(expected, "QRespondTime"), c.delayMs / 1000.0 + 0.02);
+        EXPECT_NEAR(value(got, "IQRespondAve"), value(expected, "IQRespondAve"),
+                    0.02 * value(expected, "IQRespondAve"));
+        EXPECT_NEAR(value(got, "IQRespondMax"), value(expected, "IQRespondMax"),
+                    0.02 * value(expected, "IQRespondMax"));
+        EXPECT_NEAR(value(got, "QRespondTime"), value(expected, "QRespondTime"), 0.002 + 1e-9);
+        EXPECT_NEAR(value(got, "IQWindowEnd"), value(expected, "IQWindowEnd"), 0.002 + 1e-9);
+    }
+}
+
+// A power that never gets back to its target within the recording (the recording over first, a grid back at
+// 97 %) is no recovery: LvrtRun says so and marks its figures, which run to the recording's end, 未恢复, as
+// the reference has it; a power that does come back carries no mark. The simulator's record files (500
+// points a record) are judged against the reference of their raw-wave twin at their own positions, to the
+// figures' rounding; the python recording from its CSV.
+TEST(LvrtRun, APowerThatNeverGetsBackWithinTheRecordingIsSaidNotRestored)
+{
+    const std::string sim = std::string(LVRT_QWSIM) +
+                            " --model QW750 --update-ms 20 --samples 1000 --frames 300" +
+                            " --dip 1.0,0.5,20 --dip-iq 12 --dip-q-delay 30";
+    const struct {
+        const char* name;
+        std::string make; // writes rec/ and in.csv, or in.csv alone
+        bool recordFiles, short_;
+    } cases[] = {
+        {"the recording ends first", sim + " --p-ramp 10", true, true},
+        {"the power comes back", sim + " --p-ramp 200", true, false},
+        {"a grid back at 97 %",
+         "/usr/bin/python3 " LVRT_MAKE_RAWWAVE " @csv --seconds 2.6 --dip 1.0,0.5,20 --return 97", false,
+         true},
+    };
+    const std::string finding = Utility::wstringToString(kPowerNotRestoredText);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const std::string csv = dir.File("in.csv"), folder = dir.File("rec");
+        std::string make = c.make;
+        if (const size_t at = make.find("@csv"); at != std::string::npos)
+            make.replace(at, 4, csv);
+        else
+            make += " --write-rawwave " + csv + " --write-recording " + folder;
+        ASSERT_EQ(Execute(make).status, 0);
+        const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings + kEvaluated +
+                                    (c.recordFiles ? " --records 500" : ""));
+        ASSERT_EQ(ref.status, 0) << ref.out;
+        const Outcome run =
+            Execute(std::string(LVRT_RUN) +
+                    (c.recordFiles ? " --files " + folder + "/data_0001.qwd" : " --csv " + csv) + kSettings);
+        ASSERT_EQ(run.status, 0) << run.out;
+        const auto got = Lines(run.out), expected = Lines(ref.out);
+        EXPECT_EQ(expected.at("power_short"), c.short_ ? "1" : "0");
+        EXPECT_EQ(run.out.find(finding) != std::string::npos, c.short_) << run.out;
+        for (const char* m : {"PRestoreEnd", "PRestoreTime", "PRespondSpeed", "Search.PRespondSpeed"}) {
+            ASSERT_TRUE(got.count(m) && expected.count(m)) << m;
+            const std::string& line = got.at(m);
+            EXPECT_EQ(line.ends_with(" 未恢复"), c.short_) << m << "=" << line;
+            EXPECT_EQ(expected.at(m).ends_with(" 未恢复"), c.short_) << m << " (reference)";
+            const double want = std::stod(expected.at(m));
+            EXPECT_NEAR(std::stod(line), want, 1e-4 * std::fabs(want) + 1e-6) << m;
+        }
+        // Short, the recovery runs to the recording's last half cycle (its window reaches the end).
+        if (c.short_) {
+            EXPECT_GT(std::stod(got.at("PRestoreEnd")), (c.recordFiles ? 3.0 : 2.6) - 0.04);
+        }
+        for (const char* m : {"PRestoreStart", "StartLowTime", "EndLowTime"})
+            EXPECT_EQ(got.at(m).find("未恢复"), std::string::npos) << m;
+    }
+}
+
 // With no settings file at all, a dip to 20 % of the simulator's 230 V is found and judged as the reference
 // judges it with the same settings: 220 V, 35 kW, 10 A and the threshold 0.9 x sqrt(3) x 220 V = 342.946 V
 // between lines (worked by hand).
@@ -425,7 +597,7 @@ TEST(LvrtRun, TheShippedSettingsFindATwentyPercentDipOfTheSimulator)
                                 csv);
     ASSERT_EQ(sim.status, 0) << sim.out;
     const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv +
-                                " --rate-u 220 --rate-p 35 --rate-q 10 --drop-u 342.94606");
+                                " --rate-u 220 --rate-p 35 --rate-q 10 --drop-u 342.94606" + kEvaluated);
     ASSERT_EQ(ref.status, 0) << ref.out;
     const auto expected = Values(ref.out);
     EXPECT_NEAR(expected.at("StartLowTime"), 0.985, 0.01);

@@ -357,17 +357,18 @@ private:
 // lock, before it wrote a byte), the progress window tells the percent in order up to 100, then "导出完毕！"
 // and the wave layout; the file is the one the cache writes on the window thread alone.
 // A recording whose dip is still running at its end holds no dip to judge, and one whose voltage never came
-// back after its dip (a grid back at 97 %) no return: the view says so once the parse has ended, and its
-// result holds neither.
+// back after its dip (a grid back at 97 %) no return, nor a power back at the power before the dip: the view
+// says so once the parse has ended, in one box, a line each, and its result holds neither.
 TEST(LvrtTestView, ARecordingWithoutAClosedDipOrWithoutAReturnIsSaidToHoldNone)
 {
     const struct {
         const char* shape;
-        const wchar_t* text;
+        std::wstring text;
         bool dip;
     } cases[] = {
         {"--seconds 1.3 --dip 1.0,0.5,20", kNoDipText, false},
-        {"--seconds 2.6 --dip 1.0,0.5,20 --return 97", kNoRecoveryText, true},
+        {"--seconds 2.6 --dip 1.0,0.5,20 --return 97",
+         std::wstring(kNoRecoveryText) + L"\n" + kPowerNotRestoredText, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);

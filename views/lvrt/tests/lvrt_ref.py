@@ -1,17 +1,26 @@
 #!/usr/bin/python3
 """The ride-through evaluation of a raw-wave CSV recording, written apart from the C++ analysis as its
 reference: cycle RMS values and powers, the positive sequence from each cycle's own FFT, the dip marks,
-the reactive-current response and the active-power recovery. Prints name=value lines as LvrtRun does.
+the reactive-current response and the active-power recovery. Prints name=value lines: by default the
+automatic search's figures.
 
-With --evaluated it prints the figures the report prints instead: the evaluation of the automatic marks
-(the pre-dip window ends at the last full-voltage record before the dip, the after-dip window starts at the
-first one after it; the recovery speed is the rise of the positive-sequence power between the recovery's
-marks over the power before the dip and the recovery's time; the duration runs from the dip's start).
+With --evaluated it prints the figures the report and LvrtRun print instead: the evaluation of the automatic
+marks (the pre-dip window ends at the last full-voltage record before the dip, the after-dip window starts at
+the first one after it; the recovery speed is the rise of the positive-sequence power between the recovery's
+marks over the power before the dip and the recovery's time; the duration runs from the dip's start), then,
+as LvrtRun does, the search's own figures where it reckons otherwise as Search.<name> lines.
 Figures measured from a dip that was not found are printed empty, and so are those measured to the voltage's
 return (its time, the duration, the after-dip means) when a dip closed but the voltage never came back to
-99 % of the first record's.
+99 % of the first record's, and those of the reactive current where the voltage was too low to split the
+current (reactive_unmeasured=1). A power that never got back to its target within the recording prints
+power_short=1 and its recovery's figures followed by " 未恢复".
+
+With --records N the CSV holds the samples of a recording of record files of N samples each (the
+simulator's raw-wave twin of a 20 ms recording of 500 samples a record, --records 500), judged at the
+positions a record file's analysis takes.
 
 Usage: lvrt_ref.py <file.csv> --rate-u V --rate-p kW --rate-q A --drop-u V [--heavy] [--evaluated]
+                   [--records N]
 """
 import argparse
 import math
@@ -22,6 +31,7 @@ BLOCK = 500  # rows gathered before a block is evaluated
 CYCLE = 1000  # rows of one 50 Hz cycle
 STEP = 50  # rows between two analysis positions
 ROWS_PER_S = 100 * BLOCK
+MEASURABLE = 1.0  # V between lines: the smallest positive-sequence voltage whose phase is measured
 
 ap = argparse.ArgumentParser()
 ap.add_argument("csv")
@@ -31,6 +41,7 @@ ap.add_argument("--rate-q", type=float, required=True)
 ap.add_argument("--drop-u", type=float, required=True)
 ap.add_argument("--heavy", action="store_true")
 ap.add_argument("--evaluated", action="store_true")
+ap.add_argument("--records", type=int, default=0, metavar="N")
 args = ap.parse_args()
 
 NAMES = ['"CH1"', '"CH2"', '"CH3"', '"CH4"', '"CH5"', '"CH6"', '"U"', '"P"', '"Q"', '"IP"', '"IQ"', '"PF"', '"S"']
@@ -74,46 +85,67 @@ for raw in lines[10:]:
     rows.append(rec)
 data = np.array(rows, dtype=float).reshape(-1, 14)
 
-# The recording starts at the first row whose U differs from the first row's.
-first_u = data[0, 7] if len(data) else 0.0
-differs = np.nonzero(data[:, 7] != first_u)[0]
-acc = data[differs[0]:] if len(differs) else data[:0]
+
+
+def cycle_length(b, nominal):
+    """The samples of one cycle of the wave b: the distance between a zero crossing and the next but one,
+    the first within 10 % of the nominal (a crossing is the first sample after a change of sign, or a zero);
+    the nominal when there is none."""
+    crossings = [i for i in range(1, len(b)) if b[i - 1] * b[i] <= 0]
+    for c0, c2 in zip(crossings, crossings[2:]):
+        if 0.9 * nominal < c2 - c0 < 1.1 * nominal:
+            return c2 - c0
+    return nominal
+
+
+if args.records:
+    # The rows are the samples of a recording of record files of N samples (10 ms) each, on the same
+    # instants: a record analysis measures the cycle on the first phase's voltage of the first four records,
+    # then looks at every 100th sample from the second record's first (the first three records fill its
+    # window of three records); a position's time is its first sample's.
+    N = args.records
+    acc = data
+    CYCLE = cycle_length(acc[:4 * N, 1], 2 * N)
+    positions = [(s, s / (100.0 * N)) for s in range(N, (len(acc) // N - 2) * N, 100)]
+else:
+    # The recording starts at the first row whose U differs from the first row's; blocks of 500 rows,
+    # positions every 50 rows from the first of the third block on.
+    first_u = data[0, 7] if len(data) else 0.0
+    differs = np.nonzero(data[:, 7] != first_u)[0]
+    acc = data[differs[0]:] if len(differs) else data[:0]
+    blocks = len(acc) // BLOCK
+    positions = [((b - 3) * BLOCK + pos, ((b - 3) * BLOCK + pos) / ROWS_PER_S)
+                 for b in range(3, blocks + 1) for pos in range(0, BLOCK, STEP)]
 # Phases: CH1, CH3, CH2 and their currents CH4, CH6, CH5.
 volt = acc[:, [1, 3, 2]].T
 curr = acc[:, [4, 6, 5]].T
-blocks = len(acc) // BLOCK
 
 a = complex(math.cos(2 * math.pi / 3), math.sin(2 * math.pi / 3))
 seq = []  # (Time, UPos, PPos, QPos, IqPos)
 half = []  # (Time, U[3], I[3], PTotal)
-sref = 0.0
-for b in range(3, blocks + 1):
-    for pos in range(0, BLOCK, STEP):
-        s = (b - 3) * BLOCK + pos
-        t = s / ROWS_PER_S
-        # fundamental phasors (peak) of each phase from the cycle's FFT
-        V = [2 * np.fft.rfft(volt[k, s:s + CYCLE])[1] / CYCLE for k in range(3)]
-        I = [2 * np.fft.rfft(curr[k, s:s + CYCLE])[1] / CYCLE for k in range(3)]
-        v1 = (V[0] + a * V[1] + a * a * V[2]) / 3
-        i1 = (I[0] + a * I[1] + a * a * I[2]) / 3
-        power = 1.5 * v1 * np.conj(i1)
-        P, Q = power.real, power.imag
-        S = abs(power)
-        upos = abs(v1) / math.sqrt(2) * math.sqrt(3)
-        ipos = abs(i1) / math.sqrt(2)
-        pf = P / S if S else 0.0
-        if pf > 0.998:
-            sref = S
-        if upos < 25:
-            iq = math.sqrt(max(sref * sref - P * P, 0.0)) * ipos / sref if sref else 0.0
-        else:
-            iq = Q / (math.sqrt(3) * upos)
-        seq.append((t, upos, P, Q, iq))
-        w = slice(s, s + CYCLE // 2)
-        urms = [math.sqrt(np.mean(volt[k, w] ** 2)) for k in range(3)]
-        irms = [math.sqrt(np.mean(curr[k, w] ** 2)) for k in range(3)]
-        ptot = sum(float(np.mean(volt[k, w] * curr[k, w])) for k in range(3))
-        half.append((t, urms, irms, ptot))
+for s, t in positions:
+    # fundamental phasors (peak) of each phase from the cycle's FFT
+    V = [2 * np.fft.rfft(volt[k, s:s + CYCLE])[1] / CYCLE for k in range(3)]
+    I = [2 * np.fft.rfft(curr[k, s:s + CYCLE])[1] / CYCLE for k in range(3)]
+    v1 = (V[0] + a * V[1] + a * a * V[2]) / 3
+    i1 = (I[0] + a * I[1] + a * a * I[2]) / 3
+    power = 1.5 * v1 * np.conj(i1)
+    P, Q = power.real, power.imag
+    upos = abs(v1) / math.sqrt(2) * math.sqrt(3)
+    ipos = abs(i1) / math.sqrt(2)
+    # The reactive current: the part of the positive-sequence current across the positive-sequence
+    # voltage, from the two phasors' angles. Below 1 V between lines the voltage has no phase to
+    # measure it against: not measurable (NaN).
+    if upos >= MEASURABLE:
+        iq = ipos * math.sin(np.angle(v1) - np.angle(i1))
+    else:
+        iq = math.nan
+    seq.append((t, upos, P, Q, iq))
+    w = slice(s, s + CYCLE // 2)
+    urms = [math.sqrt(np.mean(volt[k, w] ** 2)) for k in range(3)]
+    irms = [math.sqrt(np.mean(curr[k, w] ** 2)) for k in range(3)]
+    ptot = sum(float(np.mean(volt[k, w] * curr[k, w])) for k in range(3))
+    half.append((t, urms, irms, ptot))
 
 out = {}
 T = [r[0] for r in seq]
@@ -205,6 +237,12 @@ if runs:
     inside = [r[4] for r in seq if q_end < r[0] < q_window_end]
     q_ave = sum(inside) / len(inside) if inside else -99999999.0
 
+
+def unmeasured(lo, hi):
+    """Whether a record with lo < Time <= hi has no measurable reactive current."""
+    return any(math.isnan(r[4]) for r in seq if lo < r[0] <= hi)
+
+
 # Active-power recovery over the half cycles: the target is the largest total power up to the end of the
 # dip, the start the first half cycle at the dip end.
 target, start = 0.0, 0
@@ -221,6 +259,8 @@ if half:
     p_time = p_end - p_start
     base = half[start][3] if reached is not None else target
     p_speed = (half[last][3] - half[start][3]) * 100 / (base * p_time) if base and p_time else -99999999.0
+# The power never got back: the recovery ends at the recording's last half cycle, below its target.
+power_short = bool(half) and p_end >= half[-1][0] and half[-1][3] < target
 
 out.update({
     "BeforeDropEnd": before_end, "StartLowTime": dip_start, "EndLowTime": dip_end, "AfterDropStart": recovery,
@@ -234,6 +274,9 @@ found = dip_start > 0 and dip_end > dip_start
 if not found:
     # the after-dip means are the whole recording's
     empty = {k for k in out if not k.startswith("AfterDrop") or k == "AfterDropStart"} - {"RateU", "P", "DropDownU"}
+# The search's own figures where it reckons otherwise, printed as Search.<name> with --evaluated.
+SEARCHED = ("BeforeDropEnd", "AfterDropStart", "KeepTimes", "IQRespondAve", "IQRespondMax", "PRespondSpeed")
+search = {k: out[k] for k in SEARCHED}
 if args.evaluated and found:
     q_start = out["QRespondStart"]
     after = recovery
@@ -267,7 +310,33 @@ if found and q_end == 0:
     empty |= {"QRespondEnd", "IQWindowEnd", "IQRespondAve", "IQRespondMax", "QRespondTime"}
 if found and q_end > 0 and not window_end_found:
     empty |= {"IQWindowEnd", "IQRespondAve", "IQRespondMax"}
+# Where the voltage was gone the reactive current was not measured: before the response (or, without one,
+# anywhere in the dip) nothing of it is known; during the support, its length, mean and largest value.
+q_from = out["QRespondStart"]
+q_from = min(q_from, dip_start) if q_from > 0 else dip_start
+response_unmeasured = found and unmeasured(q_from, q_end if q_end > 0 else dip_end)
+support_unmeasured = found and q_end > 0 and q_window_end > q_end and unmeasured(q_end, q_window_end)
+if response_unmeasured:
+    empty |= {"QRespondEnd", "IQWindowEnd", "IQRespondAve", "IQRespondMax", "QRespondTime"}
+elif support_unmeasured:
+    empty |= {"IQWindowEnd", "IQRespondAve", "IQRespondMax"}
+no_split = response_unmeasured or support_unmeasured
+short = found and power_short
 print("sequence_records=%d" % len(seq))
 print("half_cycle_records=%d" % len(half))
-for k in sorted(out):
-    print("%s=" % k if k in empty or out[k] == -99999999.0 else "%s=%.6f" % (k, out[k]))
+print("reactive_unmeasured=%d" % no_split)
+print("power_short=%d" % short)
+
+
+def show(prefix, values):
+    for k in sorted(values):
+        if k in empty or values[k] == -99999999.0 or math.isnan(values[k]):
+            print("%s%s=" % (prefix, k))
+        else:
+            note = " 未恢复" if short and k in ("PRestoreEnd", "PRestoreTime", "PRespondSpeed") else ""
+            print("%s%s=%.6f%s" % (prefix, k, values[k], note))
+
+
+show("", out)
+if args.evaluated:
+    show("Search.", search)

@@ -654,10 +654,9 @@ void CBaseMainTestView::ParseDone()
     m_wavePane->ReloadCurves();
     m_reportCurrent = false;
     wm::PostMessage(GetHwnd(), kMsgReportProgress, 100, 0);
-    if (!HasDip(m_result))
-        wm::MessageBox(GetHwnd(), kNoDipText, L"提示", wm::MB_OK);
-    else if (!HasRecovery(m_result))
-        wm::MessageBox(GetHwnd(), kNoRecoveryText, L"提示", wm::MB_OK);
+    // What the recording does not show is said once, one finding a line.
+    if (const std::wstring findings = LvrtFindings(m_result); !findings.empty())
+        wm::MessageBox(GetHwnd(), findings, L"提示", wm::MB_OK);
 }
 
 void CBaseMainTestView::ComputeResult()

@@ -3,7 +3,9 @@
 #include "views/lvrt/analysis/LvrtDataSet.h"
 
 #include <array>
+#include <cmath>
 #include <cwchar>
+#include <optional>
 
 namespace lvrt {
 
@@ -193,6 +195,9 @@ void FillCurve(WaveShowItem& c, const CLVRTDataSet& set)
     const long n = static_cast<long>(info.series == S::FullCycle   ? set.FullCycleCount()
                                      : info.series == S::HalfCycle ? set.HalfCycleCount()
                                                                    : set.SequenceCount());
+    // A value that could not be measured (NaN: no voltage to split the current against) is no sample: the
+    // trace breaks after the last measured one and goes on at the next.
+    std::optional<chart::WaveSample> pending;
     for (long i = 0; i < n; ++i) {
         double value = 0, time = 0;
         if (sequence) {
@@ -206,11 +211,20 @@ void FillCurve(WaveShowItem& c, const CLVRTDataSet& set)
             value = CycleValue(c.kind, r, c.phase);
             time = r.Time;
         }
-        Append(c.full, value, time);
         if (i == 0)
             c.startTime = time;
         c.endTime = time;
+        if (std::isnan(value)) {
+            if (pending)
+                pending->valid = 0;
+            continue;
+        }
+        if (pending && c.full)
+            c.full->Append(*pending);
+        pending = chart::WaveSample{value, time, 1};
     }
+    if (pending && c.full)
+        c.full->Append(*pending);
 }
 
 std::wstring Named(const wchar_t* format, wchar_t letter)

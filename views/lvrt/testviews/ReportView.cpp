@@ -190,13 +190,31 @@ bool CDocReportView::Generate(wm::HWND progress, const ReportCoverInfo& cover, c
 
     // The settings of the test are always its own; what is measured from the dip is said not found when
     // the recording holds no dip (or no return of the voltage, or no reactive response, or no end of it),
-    // never printed as a figure of nothing, and a value that could not be computed stays empty. Without a
-    // dip the after-dip means are those of the whole recording.
+    // and not measurable where the voltage was gone, never printed as a figure of nothing; a value that
+    // could not be computed stays empty. Without a dip the after-dip means are those of the whole
+    // recording. A recovery that ran to the recording's end says so beside its figures.
     using Needs = LvrtNeeds;
+    auto missing = [&](const wchar_t* mark, Needs needs) {
+        switch (LvrtFigureOf(r, needs)) {
+        case LvrtFigure::NotFound:
+            text(mark, kNotFoundText);
+            return true;
+        case LvrtFigure::Unmeasured:
+            text(mark, kUnmeasuredText);
+            return true;
+        case LvrtFigure::Shown:
+            break;
+        }
+        return false;
+    };
     auto figure = [&](const wchar_t* mark, double value, Needs needs, const char* format = "%.5f ") {
-        text(mark, !LvrtFigureExists(r, needs)
-                       ? std::wstring(kNotFoundText)
-                       : (value == kLvrtMissing ? std::wstring() : Number(value, format)));
+        if (missing(mark, needs))
+            return;
+        std::wstring shown =
+            value == kLvrtMissing || std::isnan(value) ? std::wstring() : Number(value, format);
+        if (const wchar_t* note = LvrtFigureNote(r, needs); note && !shown.empty())
+            shown += note; // the format ends in a space
+        text(mark, shown);
     };
     text(L"DropDownU", Number(r.DropDownU));
     text(L"P", Number(r.P));
@@ -249,15 +267,13 @@ bool CDocReportView::Generate(wm::HWND progress, const ReportCoverInfo& cover, c
     const double lasting = (r.IQWindowEnd - r.QRespondEnd) * 1000;
     figure(L"IQRespondlastTime", lasting, Needs::ResponseWindow);
     figure(L"IQRespondAve", r.IQRespondAve, Needs::ResponseWindow);
-    if (!HasResponseWindow(r))
-        text(L"ULowResponseTime", kNotFoundText);
-    else
+    if (!missing(L"ULowResponseTime", Needs::ResponseWindow))
         text(L"ULowResponseTime",
              std::isnan(lasting) ? std::wstring() : Number(NearestResponseStep(lasting), "%.2f "));
     text(L"IQRespond", Number(r.IQRespond, "%.2f "));
     figure(L"IQRespondMax", r.IQRespondMax, Needs::ResponseWindow);
-    figure(L"PRestoreTime", r.PRestoreTime, Needs::Dip);
-    figure(L"PRespondSpeed", r.PRespondSpeed, Needs::Dip);
+    figure(L"PRestoreTime", r.PRestoreTime, Needs::PowerRecovery);
+    figure(L"PRespondSpeed", r.PRespondSpeed, Needs::PowerRecovery);
     wm::PostMessage(progress, 1145, 45, 0);
 
     const struct {

@@ -5,7 +5,9 @@
 //           [--rate-u V] [--rate-p kW] [--rate-q A] [--drop-u V] [--heavy]
 //
 // Values not given come from the settings file (Config/LVRT.ini of the data folder). Prints the record
-// counts and every result field as name=value; a refused recording prints its message and exits with 1.
+// counts and every result field as name=value, the figures the test view's report prints (the evaluation of
+// the marks the automatic search found), then the search's own figures where it reckons otherwise as
+// Search.name=value; a refused recording prints its message and exits with 1.
 // Record files are first checked as an import checks them (one continuous recording of the instrument the
 // first file names): a refused set prints the import's message.
 //
@@ -26,6 +28,7 @@
 #include "views/lvrt/online/OnlineAnalystControl.h"
 #include "views/lvrt/settings/SettingsFile.h"
 
+#include <cmath>
 #include <codecvt>
 #include <cstdio>
 #include <cstdlib>
@@ -232,6 +235,11 @@ int main(int argc, char** argv)
     // The test view takes the response from the dip start in a light-load test, else from the end of the
     // pre-dip window.
     r.QRespondStart = settings.lightLoad ? r.StartLowTime : r.BeforeDropEnd;
+    // The figures are the report's: the evaluation of the marks the search found (the recovery speed over
+    // the power before the dip, the disturbance from the dip's start). The search's own reckoning of those
+    // follows on lines of its own.
+    const RideThroughResult search = r;
+    set->Evaluate(r);
 
     std::printf("test=%s\n", load ? "load" : "noload");
     std::printf("sequence_records=%zu\n", set->SequenceCount());
@@ -249,10 +257,9 @@ int main(int argc, char** argv)
         double value;
         Needs needs;
     };
-    if (!HasDip(r))
-        std::printf("%s\n", Narrow(kNoDipText).c_str());
-    else if (!HasRecovery(r))
-        std::printf("%s\n", Narrow(kNoRecoveryText).c_str());
+    // What the recording does not show, one finding a line, as the test view says it after its parse.
+    if (const std::wstring findings = LvrtFindings(r); !findings.empty())
+        std::printf("%s\n", Narrow(findings).c_str());
     const Field fields[] = {
         {"BeforeDropEnd", r.BeforeDropEnd, Needs::Dip},
         {"StartLowTime", r.StartLowTime, Needs::Dip},
@@ -262,7 +269,7 @@ int main(int argc, char** argv)
         {"QRespondEnd", r.QRespondEnd, Needs::Response},
         {"IQWindowEnd", r.IQWindowEnd, Needs::ResponseWindow},
         {"PRestoreStart", r.PRestoreStart, Needs::Dip},
-        {"PRestoreEnd", r.PRestoreEnd, Needs::Dip},
+        {"PRestoreEnd", r.PRestoreEnd, Needs::PowerRecovery},
         {"RateU", r.RateU, Needs::Nothing},
         {"P", r.P, Needs::Nothing},
         {"DropDownU", r.DropDownU, Needs::Nothing},
@@ -296,15 +303,36 @@ int main(int argc, char** argv)
         {"IQRespondAve", r.IQRespondAve, Needs::ResponseWindow},
         {"IQRespondMax", r.IQRespondMax, Needs::ResponseWindow},
         {"QRespondTime", r.QRespondTime, Needs::Response},
-        {"PRestoreTime", r.PRestoreTime, Needs::Dip},
-        {"PRespondSpeed", r.PRespondSpeed, Needs::Dip},
+        {"PRestoreTime", r.PRestoreTime, Needs::PowerRecovery},
+        {"PRespondSpeed", r.PRespondSpeed, Needs::PowerRecovery},
         {"KeepTimes", r.KeepTimes, Needs::Recovery},
     };
-    for (const Field& f : fields) {
-        if (LvrtFigureExists(r, f.needs) && f.value != kLvrtMissing)
-            std::printf("%s=%.6f\n", f.name, f.value);
-        else
-            std::printf("%s=\n", f.name);
-    }
+    // A figure that is not shown is printed empty (the finding above says why); the recovery's figures of
+    // a power that never got back carry the note beside them.
+    const auto print = [](const char* prefix, const RideThroughResult& of, const Field& f) {
+        if (LvrtFigureExists(of, f.needs) && f.value != kLvrtMissing && !std::isnan(f.value)) {
+            const wchar_t* note = LvrtFigureNote(of, f.needs);
+            std::printf("%s%s=%.6f%s%s\n", prefix, f.name, f.value, note ? " " : "",
+                        note ? Narrow(note).c_str() : "");
+        } else {
+            std::printf("%s%s=\n", prefix, f.name);
+        }
+    };
+    for (const Field& f : fields)
+        print("", r, f);
+    // The automatic search's own figures where it reckons otherwise than the evaluation: the pre-dip window
+    // up to the last full-voltage record before the dip's first low one, the return at the first record
+    // back at full voltage, the disturbance from the pre-dip window's end, the recovery speed over the
+    // power at the recovery's start, the support's mean and largest value over its runs.
+    const Field searched[] = {
+        {"BeforeDropEnd", search.BeforeDropEnd, Needs::Dip},
+        {"AfterDropStart", search.AfterDropStart, Needs::Recovery},
+        {"KeepTimes", search.KeepTimes, Needs::Recovery},
+        {"IQRespondAve", search.IQRespondAve, Needs::ResponseWindow},
+        {"IQRespondMax", search.IQRespondMax, Needs::ResponseWindow},
+        {"PRespondSpeed", search.PRespondSpeed, Needs::PowerRecovery},
+    };
+    for (const Field& f : searched)
+        print("Search.", search, f);
     return 0;
 }

@@ -50,6 +50,8 @@ std::map<std::string, double> Values(const std::string& out)
 
 const char* const kSettings = " --rate-u 230 --rate-p 6.9 --rate-q 9 --drop-u 300";
 const char* const kDip = " --dip 1.0,0.5,20 --dip-iq 10 --dip-q-delay 30 --p-ramp 200";
+// LvrtRun prints the report's figures: the reference's evaluation of the search's marks.
+const char* const kEvaluated = " --evaluated";
 
 } // namespace
 
@@ -105,7 +107,7 @@ TEST(LvrtRunOnline, RecordsOnTheInstrumentDownloadsAndJudgesAsFromTheFilesAndAsT
                       std::to_string(updates) + kDip + " --write-rawwave " + csv)
                   .status,
               0);
-    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings);
+    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings + kEvaluated);
     ASSERT_EQ(ref.status, 0) << ref.out;
     const auto got = Values(online.out), expected = Values(ref.out);
     EXPECT_NEAR(expected.at("StartLowTime"), 0.985, 0.01);
