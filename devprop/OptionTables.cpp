@@ -53,8 +53,7 @@ constexpr ValueTextItem kIntegQModes[] = {{0, u"RMS"}, {1, u"MEAN"}, {2, u"DC"},
 constexpr ValueTextItem kWpTypes[] = {{0, u"充电/放电"}, {1, u"卖电/买电"}};
 constexpr ValueTextItem kThdFormulas[] = {{0, u"1/总波"}, {1, u"1/基波"}, {2, u"GBT12668.2-2002"}};
 
-constexpr WiringItem kWirings[] = {
-    {0, u"1P2W", 1}, {1, u"1P3W", 2}, {2, u"3P3W", 2}, {3, u"3P4W", 3}, {4, u"3V3A", 3}};
+constexpr WiringItem kWirings[] = {{0, u"1P2W"}, {1, u"1P3W"}, {2, u"3P3W"}, {3, u"3P4W"}, {4, u"3V3A"}};
 constexpr ValueTextItem kWiringComps[] = {{0, u"OFF"}, {1, u"U-I"}, {2, u"I-U"}};
 constexpr const char16_t* kSigmaGroupNames[] = {u"ΣA", u"ΣB", u"ΣC"};
 

@@ -30,7 +30,6 @@ struct RangeCheckItem {
 struct WiringItem {
     std::int32_t code;
     const char16_t* text;
-    std::int32_t elementCount; // elements one group of this wiring takes
 };
 
 // Update rates in milliseconds.

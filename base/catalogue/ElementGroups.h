@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class QwInfo;
@@ -44,6 +45,18 @@ struct UPDATE_DATA_EX {
 ORVIX_EXPORT void UpdateElementGroup(const QwInfo& info, UPDATE_DATA_EX& groups, unsigned elementCount);
 
 namespace catalogue {
+
+// Elements one group of a wiring kind joins: 1 for 1P2W (kind 0), 2 for 1P3W and 3P3W, 3 for 3P4W and
+// 3V3A. A kind outside 0 to 4 (the instrument never sends one, but it is read all the same) counts as one
+// element, so that every walk over the groups advances.
+ORVIX_EXPORT int WiringGroupSize(int32_t kind);
+
+// The group that holds element e of a per-element wiring list, walking the groups from element 0: a group
+// starts at an element, has the kind that element carries and joins WiringGroupSize(kind) elements from
+// there (the kinds its other members carry are not read). The group keeps its whole span even where it
+// reaches past the list's end; a caller that counts fewer elements cuts it by its own rule. An element
+// outside the list gives {0, e, e}.
+ORVIX_EXPORT ELEMENT_GROUP WiringGroupOf(std::span<const int32_t> wiring, int e);
 
 // The same walk over a plain list of wiring kinds (one per element); elements beyond the list count as
 // single (kind 0).

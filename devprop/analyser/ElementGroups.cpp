@@ -1,5 +1,7 @@
 #include "devprop/analyser/ElementGroups.h"
 
+#include "base/catalogue/ElementGroups.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -12,7 +14,7 @@ GroupedElements BuildGroupedElementList(std::span<const std::int32_t> wiring, in
     int sigma = 0;
     for (int e = 0; e < elements;) {
         const int code = e < static_cast<int>(wiring.size()) ? wiring[static_cast<size_t>(e)] : 0;
-        const int size = (code == 1 || code == 2) ? 2 : (code == 3 || code == 4) ? 3 : 1;
+        const int size = catalogue::WiringGroupSize(code);
         const int last = std::min(e + size, elements) - 1;
         if (size == 1) {
             out.entries.push_back(QStringLiteral("通道%1").arg(e + 1));

@@ -22,8 +22,8 @@ struct GroupedElements {
     std::vector<ElementGroup> groups; // as many as entries
 };
 
-// Walks the wiring codes (one per element) from the first element: 0 a single element, 1 and 2 a group of
-// two, 3 and 4 a group of three. A group that would reach past the element count ends at the last
+// Walks the wiring codes (one per element) from the first element, each group as many elements as
+// catalogue::WiringGroupSize gives its code. A group that would reach past the element count ends at the last
 // element, so that no setting is ever sent to an element the instrument does not have.
 GroupedElements BuildGroupedElementList(std::span<const std::int32_t> wiring, int elements);
 

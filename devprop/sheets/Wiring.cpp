@@ -4,23 +4,9 @@
 
 namespace devprop::wiring {
 
-int GroupSize(std::int32_t kind)
+ELEMENT_GROUP GetWiringGroup(const Kinds& kinds, int e)
 {
-    for (const WiringItem& item : WiringItems)
-        if (item.code == kind)
-            return item.elementCount;
-    return 1;
-}
-
-Group GetWiringGroup(const Kinds& kinds, int e)
-{
-    int s = 0;
-    while (s < kElements && s + GroupSize(kinds[static_cast<size_t>(s)]) <= e)
-        s += GroupSize(kinds[static_cast<size_t>(s)]);
-    if (s >= kElements)
-        s = kElements - 1;
-    const std::int32_t kind = kinds[static_cast<size_t>(s)];
-    return {kinds[static_cast<size_t>(e)], s, s + GroupSize(kind) - 1};
+    return catalogue::WiringGroupOf(kinds, e);
 }
 
 void NormalizeFollowingGroups(Kinds& kinds, unsigned count, int end)
@@ -28,7 +14,7 @@ void NormalizeFollowingGroups(Kinds& kinds, unsigned count, int end)
     auto at = [&](int i) -> std::int32_t& { return kinds[static_cast<size_t>(i)]; };
     for (int p = static_cast<int>(count) - 1; p >= end;) {
         const std::int32_t kind = at(p);
-        const int size = GroupSize(kind);
+        const int size = catalogue::WiringGroupSize(kind);
         if (size == 2) {
             if (p - 1 < end)
                 at(p) = 0;
@@ -52,7 +38,7 @@ bool ApplyWiring(Kinds& kinds, const Instrument& instrument, int e, std::int32_t
     const int count = static_cast<int>(instrument.count > kElements ? kElements : instrument.count);
     if (e < 0 || e >= count || k < 0 || k > 4)
         return false;
-    const int size = GroupSize(k);
+    const int size = catalogue::WiringGroupSize(k);
     // Every member must be an installed element of the instrument, and of the first one's input type
     // unless the independent switch lets types mix.
     if (e + size > count)
@@ -97,12 +83,12 @@ std::vector<Label> GroupLabels(const Kinds& kinds, unsigned count)
     std::vector<Label> labels;
     size_t sigma = 0;
     for (int e = 0; e < static_cast<int>(count) && e < kElements;) {
-        const Group group = GetWiringGroup(kinds, e);
+        const ELEMENT_GROUP group = GetWiringGroup(kinds, e);
         const std::int32_t kind = kinds[static_cast<size_t>(group.first)];
         Label label;
         label.first = group.first;
         label.last = group.last < static_cast<int>(count) ? group.last : static_cast<int>(count) - 1;
-        if (group.first == group.last || GroupSize(kind) == 1) {
+        if (group.first == group.last || catalogue::WiringGroupSize(kind) == 1) {
             label.text = u"1P2W";
         } else {
             for (const WiringItem& item : WiringItems)

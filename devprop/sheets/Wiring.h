@@ -5,6 +5,8 @@
 // the first one), the group an element belongs to, the change of one element's wiring with the repair of
 // the groups behind it, and the labels painted over the element buttons.
 
+#include "base/catalogue/ElementGroups.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -17,19 +19,8 @@ namespace devprop::wiring {
 constexpr int kElements = 7;
 using Kinds = std::array<std::int32_t, kElements>;
 
-// Elements one group of that kind spans: 1 for 1P2W, 2 for 1P3W and 3P3W, 3 for 3P4W and 3V3A. A kind
-// outside 0 to 4 (never written by the instrument, but read from it all the same) counts as one element,
-// so that every walk over the groups advances.
-int GroupSize(std::int32_t kind);
-
-struct Group {
-    std::int32_t kind = 0;
-    int first = 0;
-    int last = 0;
-};
-
-// The group of element e (0-based).
-Group GetWiringGroup(const Kinds& kinds, int e);
+// The group of element e (0-based): the catalogue's wiring group over the seven kinds.
+ELEMENT_GROUP GetWiringGroup(const Kinds& kinds, int e);
 
 // What the page knows of the instrument when it changes a wiring.
 struct Instrument {

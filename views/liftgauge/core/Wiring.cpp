@@ -1,7 +1,10 @@
 #include "views/liftgauge/core/Wiring.h"
 
+#include "base/catalogue/ElementGroups.h"
+
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace liftgauge {
 
@@ -32,31 +35,21 @@ std::wstring WiringName(int code)
     return kWiringNames[Known(code) ? code : 0];
 }
 
-int BlockSize(int code)
-{
-    switch (code) {
-    case 1:
-    case 2:
-        return 2;
-    case 3:
-    case 4:
-        return 3;
-    default:
-        return 1;
-    }
-}
-
 std::vector<WiringBlock> WiringBlocks(const WiringCodes& wiring, int count)
 {
     std::vector<WiringBlock> blocks;
     const int n = Clamp(count);
+    const std::span<const std::int32_t> codes = std::span(wiring).first(static_cast<std::size_t>(n));
     for (int p = 0; p < n;) {
-        const int code = wiring[static_cast<std::size_t>(p)];
-        int size = BlockSize(code);
-        if (p + size > n)
-            size = 1; // a block cut by the element count: its elements stand alone
-        blocks.push_back({size == 1 ? 0 : code, p, p + size - 1});
-        p += size;
+        const ELEMENT_GROUP group = catalogue::WiringGroupOf(codes, p);
+        if (group.first == group.last || group.last >= n) {
+            // A single element, or a group cut by the element count: its elements stand alone.
+            blocks.push_back({0, p, p});
+            ++p;
+            continue;
+        }
+        blocks.push_back({group.wiring, group.first, group.last});
+        p = group.last + 1;
     }
     return blocks;
 }
@@ -87,7 +80,7 @@ bool WiringModel::ApplyWiring(int a, int t)
         wiring[static_cast<std::size_t>(a)] = 0;
         next = a + 1;
     } else if (t == 1 || t == 2 || t == 3 || t == 4) {
-        const int size = BlockSize(t);
+        const int size = catalogue::WiringGroupSize(t);
         if (a + size > n)
             return false;
         float first = 0;
@@ -117,26 +110,18 @@ void WiringModel::NormalizeWiring(int from)
         from = 0;
     for (int b = n - 1; b >= from;) {
         auto& code = wiring[static_cast<std::size_t>(b)];
-        if (code == 1 || code == 2) {
-            if (b - 1 >= from)
-                wiring[static_cast<std::size_t>(b - 1)] = code;
-            else
-                code = 0;
-            b -= 2;
-        } else if (code == 3 || code == 4) {
-            if (b - 2 >= from) {
-                wiring[static_cast<std::size_t>(b - 1)] = code;
-                wiring[static_cast<std::size_t>(b - 2)] = code;
-            } else {
-                code = 0;
-                if (b - 1 == from)
-                    wiring[static_cast<std::size_t>(b - 1)] = 0;
-            }
-            b -= 3;
-        } else {
+        const int size = catalogue::WiringGroupSize(code);
+        if (size == 1) {
             code = 0; // a single element, or a code the instrument should not have sent
-            b -= 1;
+        } else if (b - (size - 1) >= from) {
+            for (int e = b - (size - 1); e < b; ++e)
+                wiring[static_cast<std::size_t>(e)] = code;
+        } else {
+            // The block would reach below `from`: the elements it holds above it stand alone.
+            for (int e = from; e <= b; ++e)
+                wiring[static_cast<std::size_t>(e)] = 0;
         }
+        b -= size;
     }
 }
 

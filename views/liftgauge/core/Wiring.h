@@ -24,9 +24,6 @@ inline constexpr const wchar_t* kGroupNames[3] = {L"ΣA", L"ΣB", L"ΣC"};
 // "1P2W" ... "3V3A" for the codes 0 to 4 (the chooser's pictures carry these names); "1P2W" for others.
 std::wstring WiringName(int code);
 
-// Elements in a block of this code: 1, 2 or 3 (1 for a code outside 0 to 4).
-int BlockSize(int code);
-
 struct WiringBlock {
     int code = 0;  // 0 for a single element, whatever code the element carries
     int first = 0; // first and last element of the block

@@ -1,10 +1,12 @@
 #include "views/lvrt/analysis/LvrtCalculator.h"
 
 #include "app/device/IQwInfo.h"
+#include "base/catalogue/ElementGroups.h"
 #include "data/CQwData.h"
 #include "views/lvrt/analysis/LvrtDataSet.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -39,13 +41,6 @@ int32_t ReadInt(const IQwInfo::Bytes& bytes, size_t offset, int32_t fallback = 0
     if (bytes.size() >= offset + 4)
         std::memcpy(&value, bytes.data() + offset, 4);
     return value;
-}
-
-int GroupSize(int wiring)
-{
-    return wiring == kWiring1P3W || wiring == kWiring3P3W
-               ? 2
-               : (wiring == kWiring3P4W || wiring == kWiring3V3A ? 3 : 1);
 }
 
 } // namespace
@@ -95,20 +90,14 @@ bool CLVRTCalculator::SetDeviceInfo(const IQwInfo* info)
                 ++j;
             if (wiring == kWiring3P3W || wiring == kWiring3P4W || wiring == kWiring3V3A) {
                 if (j >= 1 && j <= 5) {
-                    int first = 0;
-                    while (first < kElements) {
-                        const int w = ReadInt(info->GetElementInfo(first), kElementWiring);
-                        const int size = GroupSize(w);
-                        if (j < first + size) {
-                            // Every element of a group carries its kind; the first always does.
-                            m_groupWiring = w;
-                            m_groupFirst = first;
-                            m_groupLast = first + GroupSize(m_groupWiring) - 1;
-                            m_referenceElement = first;
-                            break;
-                        }
-                        first += size;
-                    }
+                    std::array<int32_t, kElements> kinds{};
+                    for (int k = 0; k < kElements; ++k)
+                        kinds[static_cast<size_t>(k)] = ReadInt(info->GetElementInfo(k), kElementWiring);
+                    const ELEMENT_GROUP group = catalogue::WiringGroupOf(kinds, j);
+                    m_groupWiring = group.wiring;
+                    m_groupFirst = group.first;
+                    m_groupLast = group.last;
+                    m_referenceElement = group.first;
                 }
                 break;
             }

@@ -9,6 +9,7 @@
 #include "base/ProgramFolder.h"
 #include "base/ReleasePtr.h"
 #include "base/TextConvert.h"
+#include "base/catalogue/ElementGroups.h"
 #include "compat/winmsg/WinMsg.h"
 
 #include <log4cplus/loggingmacros.h>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cwchar>
@@ -71,32 +73,14 @@ std::wstring JoinFolder(const std::wstring& folder, const std::wstring& name)
     return Wide(Utility::JoinPath(Utf8(folder), Utf8(name)));
 }
 
-int WiringGroupSize(int wiring)
-{
-    switch (wiring) {
-    case 1:
-    case 2:
-        return 2;
-    case 3:
-    case 4:
-        return 3;
-    default:
-        return 1;
-    }
-}
-
-// The first element of the wiring group that holds element e, walking the groups from element 0.
+// The first element of the wiring group that holds element e.
 int FirstOfGroup(const IQwInfo& info, int e)
 {
-    int first = 0;
-    while (first <= kLastElement) {
-        const int size =
-            WiringGroupSize(records::get(info.GetElementInfo(first), device::layout::element::kWiring));
-        if (e < first + size)
-            return first;
-        first += size;
-    }
-    return 0;
+    std::array<std::int32_t, kLastElement + 1> kinds{};
+    for (int k = 0; k <= kLastElement; ++k)
+        kinds[static_cast<std::size_t>(k)] =
+            records::get(info.GetElementInfo(k), device::layout::element::kWiring);
+    return catalogue::WiringGroupOf(kinds, e).first;
 }
 
 } // namespace

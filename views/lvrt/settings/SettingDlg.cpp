@@ -3,6 +3,7 @@
 #include "app/sdk/IDevice.h"
 #include "base/MemBuffer.h"
 #include "base/SmartPtr.h"
+#include "base/catalogue/ElementGroups.h"
 #include "views/lvrt/settings/SettingsFile.h"
 #include "views/lvrt/settings/WireType.h"
 
@@ -370,7 +371,7 @@ void CSettingDlg::ElementClicked(int element)
     m_wiring = changed;
     if (m_sendWiring) {
         std::vector<int> list;
-        for (int g = 0; g < m_elementCount; g += WiringGroupSize(m_wiring[g]))
+        for (int g = 0; g < m_elementCount; g += catalogue::WiringGroupSize(m_wiring[g]))
             list.push_back(m_wiring[g]);
         m_sendWiring(list);
     }
@@ -416,7 +417,7 @@ void CSettingDlg::paintEvent(QPaintEvent* event)
     QPainter p(this);
     p.setPen(Qt::black);
     for (int g = 0; g < m_elementCount && g < 7;) {
-        const WiringGroup group = GetWiringGroup(m_wiring, g);
+        const ELEMENT_GROUP group = catalogue::WiringGroupOf(m_wiring, g);
         const int last = std::min(group.last, 6);
         const QRect a(m_elementButtons[group.first]->mapTo(this, QPoint(0, 0)),
                       m_elementButtons[group.first]->size());
@@ -426,7 +427,7 @@ void CSettingDlg::paintEvent(QPaintEvent* event)
         p.drawText(QRect(a.left(), top, 5, 30), Qt::AlignCenter, QStringLiteral("["));
         p.drawText(QRect(b.right() - 5, top, 5, 30), Qt::AlignCenter, QStringLiteral("]"));
         p.drawText(QRect(a.left() + 5, top, b.right() - a.left() - 10, 30), Qt::AlignCenter,
-                   QString::fromStdWString(WiringKindName(group.kind)));
+                   QString::fromStdWString(WiringKindName(group.wiring)));
         g = group.last + 1;
     }
 }

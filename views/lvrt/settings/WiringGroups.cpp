@@ -1,20 +1,8 @@
 #include "views/lvrt/settings/WiringGroups.h"
 
-namespace lvrt {
+#include "base/catalogue/ElementGroups.h"
 
-int WiringGroupSize(int kind)
-{
-    switch (kind) {
-    case 1:
-    case 2:
-        return 2;
-    case 3:
-    case 4:
-        return 3;
-    default:
-        return 1;
-    }
-}
+namespace lvrt {
 
 std::wstring WiringKindName(int kind)
 {
@@ -22,24 +10,12 @@ std::wstring WiringKindName(int kind)
     return kind >= 0 && kind <= 4 ? names[kind] : L"";
 }
 
-WiringGroup GetWiringGroup(const WiringKinds& kinds, int e)
-{
-    int first = 0;
-    while (first < kWiringElements) {
-        const int size = WiringGroupSize(kinds[first]);
-        if (e < first + size)
-            return {kinds[first], first, first + size - 1};
-        first += size;
-    }
-    return {kinds[kWiringElements - 1], e, e};
-}
-
 bool ApplyWiring(WiringKinds& kinds, int count, const std::map<int, float>& values, bool mixedAllowed, int e,
                  int kind)
 {
     if (kind < 0 || kind > 4 || e < 0 || e >= count)
         return false;
-    const int size = WiringGroupSize(kind);
+    const int size = catalogue::WiringGroupSize(kind);
     if (e + size > count)
         return false;
     if (!mixedAllowed) {
@@ -55,13 +31,13 @@ bool ApplyWiring(WiringKinds& kinds, int count, const std::map<int, float>& valu
     // The new group takes its elements; a group behind it that it cut into falls apart into single
     // elements.
     // Elements of a group that the new one starts inside become single elements before it.
-    const WiringGroup old = GetWiringGroup(kinds, e);
+    const ELEMENT_GROUP old = catalogue::WiringGroupOf(kinds, e);
     for (int m = old.first; m < e; ++m)
         kinds[m] = 0;
     const int end = e + size;
     int next = end;
     for (int g = 0; g < count;) {
-        const int gs = WiringGroupSize(kinds[g]);
+        const int gs = catalogue::WiringGroupSize(kinds[g]);
         if (g < end && g + gs > end)
             next = g + gs;
         g += gs;
@@ -85,7 +61,7 @@ ThreePhaseGroups FindThreePhaseGroups(const WiringKinds& kinds, int count)
                 found.second = g;
             ++found.count;
         }
-        g += WiringGroupSize(kind);
+        g += catalogue::WiringGroupSize(kind);
     }
     return found;
 }

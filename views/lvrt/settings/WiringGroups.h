@@ -1,7 +1,7 @@
 #pragma once
 
 // The wiring groups of the settings form: every element carries its group's kind, groups tile the
-// elements from the first one (1P2W one element, 1P3W and 3P3W two, 3P4W and 3V3A three).
+// elements from the first one as the catalogue's wiring groups walk them (catalogue::WiringGroupOf).
 
 #include <array>
 #include <map>
@@ -12,18 +12,8 @@ namespace lvrt {
 constexpr int kWiringElements = 7;
 using WiringKinds = std::array<int, kWiringElements>;
 
-// Elements one group of `kind` spans; a kind outside 0..4 counts as one so that every walk advances.
-int WiringGroupSize(int kind);
 // "1P2W", "1P3W", "3P3W", "3P4W", "3V3A"; empty for another kind.
 std::wstring WiringKindName(int kind);
-
-struct WiringGroup {
-    int kind = 0;
-    int first = 0;
-    int last = 0;
-};
-// The group that holds element e.
-WiringGroup GetWiringGroup(const WiringKinds& kinds, int e);
 
 // Sets `kind` for the group starting at element e of an instrument with `count` elements. Refused (kinds
 // untouched) for a kind outside 0..4, a group reaching past the last element, or, unless `mixedAllowed`, a
