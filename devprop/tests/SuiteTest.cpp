@@ -2,6 +2,7 @@
 // device list holding the simulated QW760, under an X server of the test's own. Selecting the analyser in
 // the tree docks the panel beside it; connecting from the panel fills its lists. The screen is written to
 // the build folder's screenshots/traitbox_qw760_suite.png.
+#include "devprop/tests/PanelShot.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/SuiteProgram.h"
 #include "tests/support/WaitUntil.h"
@@ -10,38 +11,49 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QRect>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
-// The darkest value (0 black to 1 white) in a rectangle of a screenshot: text drawn there makes it dark.
-double Darkest(const support::XServer& x, const fs::path& shot, const std::string& rectangle)
-{
-    const std::string text =
-        support::ToolOutput(x, {"convert", shot.string(), "-crop", rectangle, "-colorspace", "Gray",
-                                "-format", "%[fx:minima]", "info:"});
-    return text.empty() ? -1 : std::stod(text);
-}
+// The panel's background beside its lists, and the update-rate list, empty until the panel is connected.
+constexpr int kPanelX = 1120, kPanelY = 700;
+const QRect kRateList(1178, 425, 80, 14);
 
-// The colour of one pixel of the screen ("srgb(191,218,255)").
-std::string Pixel(const support::XServer& x, const fs::path& shot, int px, int py)
+// Whether the screen shows the update-rate list filled, its text darker than the empty list's darkest
+// (empty), in the panel painted around it.
+bool RateListFilled(const QImage& image, double empty)
 {
-    if (!support::Screenshot(x.display(), shot))
-        return {};
-    return support::ToolOutput(x, {"convert", shot.string(), "-format",
-                                   "%[pixel:p{" + std::to_string(px) + "," + std::to_string(py) + "}]",
-                                   "info:"});
+    return panelshot::PanelFieldPainted(image, kPanelX, kPanelY, kRateList) &&
+           panelshot::Darkest(image, kRateList) < empty - 0.3;
 }
 
 } // namespace
+
+// A window not yet painted, or a part of it a closed dialog left black, is not taken for the list filled.
+TEST(PanelInSuite, AWindowNotYetPaintedIsNotTakenForTheFilledList)
+{
+    for (const QColor colour : {QColor(0, 0, 0), QColor(40, 40, 40)}) {
+        QImage unpainted(1280, 800, QImage::Format_RGB32);
+        unpainted.fill(colour);
+        EXPECT_FALSE(RateListFilled(unpainted, 1.0)) << colour.name().toStdString();
+    }
+    // The black part at the list only, the panel painted around it.
+    QImage partly(1280, 800, QImage::Format_RGB32);
+    partly.fill(qRgb(191, 218, 255));
+    QPainter(&partly).fillRect(QRect(1100, 380, 180, 100), Qt::black);
+    EXPECT_FALSE(RateListFilled(partly, 1.0));
+}
 
 TEST(PanelInSuite, SelectingTheAnalyserDocksThePanelAndConnectingFillsIt)
 {
@@ -55,22 +67,24 @@ TEST(PanelInSuite, SelectingTheAnalyserDocksThePanelAndConnectingFillsIt)
 
     const fs::path shots = support::ScreenshotFolder();
     const fs::path probe = root / "probe.png";
+    QImage screen;
     // The analyser is the tree's first row; the panel docks on the right with its own background.
-    const std::string panel = "srgb(191,218,255)";
-    ASSERT_TRUE(support::WaitUntil([&] {
+    const bool docked = support::WaitUntil([&] {
         support::ToolOutput(x, {"xdotool", "mousemove", "94", "149", "click", "1"});
-        return Pixel(x, probe, 1120, 700) == panel;
-    })) << Pixel(x, probe, 1120, 700);
+        screen = support::Screen(x, probe);
+        return panelshot::PanelFieldPainted(screen, kPanelX, kPanelY, kRateList);
+    });
     fs::copy_file(probe, shots / "traitbox_qw760_docked.png", fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(docked) << "the panel did not dock";
 
     // Not connected, the update-rate list is empty; the panel's own connect button fills every list.
-    const std::string rateList = "80x14+1178+425";
-    const double empty = Darkest(x, probe, rateList);
+    const double empty = panelshot::Darkest(screen, kRateList);
     ASSERT_GT(empty, 0.4);
     support::ToolOutput(x, {"xdotool", "mousemove", "1043", "233", "click", "1"});
     EXPECT_TRUE(support::WaitUntil([&] {
-        return support::Screenshot(x.display(), probe) && Darkest(x, probe, rateList) < empty - 0.3;
-    })) << Darkest(x, probe, rateList);
+        screen = support::Screen(x, probe);
+        return RateListFilled(screen, empty);
+    })) << panelshot::Darkest(screen, kRateList);
     fs::copy_file(probe, shots / "traitbox_qw760.png", fs::copy_options::overwrite_existing);
     ::kill(orvix, SIGTERM);
     EXPECT_EQ(support::WaitForExit(orvix, 60s), 0);

@@ -4,7 +4,8 @@
 // its selection on that leaf and the devices as the user folded them: showing the other device's panel
 // must not hand the keyboard focus, and with it the front tab, the ribbon and the next 开始, to the QW760's
 // view; a tab moved into a group of its own leaves the group it came from showing its next view whole.
-// Screenshots: screenshots/suite-tree-meter-view.png, suite-tree-report-view.png, suite-tree-two-groups.png.
+// Screenshots: screenshots/suite-tree-meter-view.png, suite-tree-report-view.png, suite-tree-two-groups.png;
+// a view that does not open, or a step that does not come, leaves what the test saw as suite-tree-*.png.
 #include "tests/support/SimProcess.h"
 #include "tests/support/SuiteProgram.h"
 #include "tests/support/WaitUntil.h"
@@ -48,7 +49,26 @@ QRect TreeRow(int y)
     return {2, y - 7, 214, 14};
 }
 
+// The QW760's vector view as a user sees it once it has opened: its module pane black where the empty work
+// area was grey, and its tab on the ribbon with the green 开始. A main window the X server has mapped but
+// the program not yet painted is black all over and would pass for the pane alone.
+bool VectorViewOpened(const QImage& image)
+{
+    return support::ViewTabShown(image) && support::PixelIs(image, 300, 300, qRgb(0, 0, 0));
+}
+
 } // namespace
+
+// A window not yet painted (a loaded machine), black or dark all over, is not taken for the opened vector
+// view: the clicks that follow would meet a window that takes none of them.
+TEST(SuiteTree, AWindowNotYetPaintedIsNotTakenForTheOpenedView)
+{
+    for (const QColor colour : {QColor(0, 0, 0), QColor(40, 40, 40)}) {
+        QImage unpainted(1280, 800, QImage::Format_RGB32);
+        unpainted.fill(colour);
+        EXPECT_FALSE(VectorViewOpened(unpainted)) << colour.name().toStdString();
+    }
+}
 
 TEST(SuiteTree, ALeafOpensItsOwnDevicesViewInFrontAndTheTreeStaysAsFolded)
 {
@@ -71,18 +91,13 @@ TEST(SuiteTree, ALeafOpensItsOwnDevicesViewInFrontAndTheTreeStaysAsFolded)
 
     // The QW760 connected on its panel and its 矢量 opened: its view fills the one tab, black.
     Click(x, 1043, 233);
-    ASSERT_TRUE(support::WaitUntil(
-        [&] {
-            Click(x, 76, 188, 2);
-            screen = Screen(x, probe);
-            return support::PixelIs(screen, 300, 300, qRgb(0, 0, 0));
-        },
-        60s))
+    ASSERT_TRUE(support::OpenViewFromTree(x, 76, 188, probe, screen, VectorViewOpened,
+                                          "suite-tree-vector-view-not-open.png"))
         << "the vector view did not open";
 
     // The connection's popup at the lower right has gone (while it shows, its close button is where a
     // focus handed on lands).
-    ASSERT_TRUE(support::WaitUntil(
+    const bool popupGone = support::WaitUntil(
         [&] {
             screen = Screen(x, probe);
             // Its cream background (RGB 253, 253, 242).
@@ -90,8 +105,10 @@ TEST(SuiteTree, ALeafOpensItsOwnDevicesViewInFrontAndTheTreeStaysAsFolded)
                        return c.red() > 245 && c.green() > 245 && c.blue() > 232 && c.blue() < 250;
                    }) == 0;
         },
-        60s))
-        << "the connection's popup stays";
+        60s);
+    if (!popupGone)
+        support::KeepScreenshot(probe, "suite-tree-popup-stays.png");
+    ASSERT_TRUE(popupGone) << "the connection's popup stays";
     // The QW46's 数值列表, last row of the tree while every device is unfolded, double-clicked: its tab, the
     // second, comes to the front and the tree's selection is on it.
     Click(x, 110, 770, 2);
@@ -111,13 +128,15 @@ TEST(SuiteTree, ALeafOpensItsOwnDevicesViewInFrontAndTheTreeStaysAsFolded)
     // still shows the QW760 folded: 数值报表 stays in its row, selected.
     Click(x, 11, 149);
     Click(x, 110, 510);
-    ASSERT_TRUE(support::WaitUntil(
+    const bool reportSelected = support::WaitUntil(
         [&] {
             screen = Screen(x, probe);
             return Highlighted(screen, TreeRow(510)) > 500;
         },
-        30s))
-        << "数值报表 was not selected in its row";
+        30s);
+    if (!reportSelected)
+        support::KeepScreenshot(probe, "suite-tree-report-not-selected.png");
+    ASSERT_TRUE(reportSelected) << "数值报表 was not selected in its row";
     const bool reportInFront = support::WaitUntil(
         [&] {
             support::Tool(x, {"xdotool", "key", "Escape"});

@@ -70,18 +70,11 @@ pid_t OpenCycleView(const support::XServer& x, const support::SimProcess& sim, c
     // grey, and the ribbon shows the view's tab with its green 开始. Black alone is not enough on a loaded
     // machine: a window not yet painted is black too, and the clicks that follow would meet the start tab
     // (新建, 实用工具) where the view's 开始 and 周期数 are to come.
-    const auto startButton = [](const QImage& image) {
-        return support::CountPixels(image, QRect(15, 35, 30, 30), [](const QColor& c) {
-            return c.green() > 150 && c.red() < 100 && c.blue() < 100;
-        });
-    };
-    const bool opened = support::WaitUntil(
-        [&] {
-            support::Click(x, 76, 226, 2);
-            const QImage screen = support::Screen(x, root / "probe.png");
-            return Black(screen, 300, 300) && startButton(screen) > 40;
-        },
-        60s);
+    // A view that does not open leaves what the test saw as cycle-view-not-open.png.
+    QImage screen;
+    const bool opened = support::OpenViewFromTree(
+        x, 76, 226, root / "probe.png", screen, [](const QImage& image) { return Black(image, 300, 300); },
+        "cycle-view-not-open.png");
     EXPECT_TRUE(opened) << "the cycle view did not open";
     return orvix;
 }

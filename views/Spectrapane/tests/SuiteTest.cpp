@@ -107,22 +107,27 @@ void OpenAndStart(const support::XServer& x, const fs::path& probe, QImage& scre
                   const std::function<bool(const QImage&)>& drawn)
 {
     // Under load the window is mapped a while before it is painted; clicks meanwhile reach nothing.
-    ASSERT_TRUE(support::WaitUntil(
+    // A window that does not come leaves what the test saw in the screenshots folder.
+    const bool painted = support::WaitUntil(
         [&] {
             screen = Screen(x, probe);
             return !screen.isNull() && screen.pixel(100, 700) == qRgb(255, 255, 255);
         },
-        60s))
-        << "the main window was not painted (the device list)";
+        60s);
+    if (!painted)
+        support::KeepScreenshot(probe, "fft-view-main-window-not-painted.png");
+    ASSERT_TRUE(painted) << "the main window was not painted (the device list)";
     Click(x, 1043, 233); // 连接 on the device panel
-    ASSERT_TRUE(support::WaitUntil(
+    const bool opened = support::WaitUntil(
         [&] {
             Click(x, 76, 203, 2); // FFT in the device tree
             screen = Screen(x, probe);
             return ViewShown(screen);
         },
-        60s))
-        << "the FFT view did not open";
+        60s);
+    if (!opened)
+        support::KeepScreenshot(probe, "fft-view-not-open.png");
+    ASSERT_TRUE(opened) << "the FFT view did not open";
     support::WaitUntil(
         [&] {
             // 开始 on the view's ribbon tab, again while the view still offers it (a click the busy
