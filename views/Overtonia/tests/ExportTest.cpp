@@ -17,10 +17,12 @@
 
 #include <QCoreApplication>
 #include <QPdfDocument>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -223,6 +225,43 @@ TEST_F(Export, CancelLetsTheJobEndBeforeTheDialogCloses)
     dialog.reset(); // deleted right away, as its owner does
     QCoreApplication::processEvents();
     EXPECT_EQ(Files(), QStringList({"s.docx"}));
+}
+
+// The finished progress box closes on a click of its visible 确定(&D), and of 打开报表(&O), which opens the
+// first unit's document: the dialog that ran it is left, not the box.
+TEST_F(Export, TheFinishedBoxClosesOnItsOwnButtons)
+{
+    const std::wstring summary = Summary("s.docx", "摘要");
+    std::vector<std::wstring> opened;
+    wm::SetDocumentOpener([&opened](const std::wstring& path) {
+        opened.push_back(path);
+        return true;
+    });
+    for (const char* name : {"1", "6022"}) {
+        SCOPED_TRACE(name);
+        CExportProgress dialog(nullptr, WPath("out"), {{1, 0, summary}}, {&m_table});
+        bool shown = false;
+        QObject::connect(&dialog, &QWidget::windowTitleChanged, &dialog, [&](const QString& title) {
+            if (title != QStringLiteral("完成"))
+                return;
+            // Clicked as a user does, once the finished box shows the button.
+            auto* button = dialog.findChild<QPushButton*>(QString::fromLatin1(name));
+            QMetaObject::invokeMethod(
+                button,
+                [&shown, button] {
+                    shown = button->isVisible() && button->isEnabled();
+                    button->click();
+                },
+                Qt::QueuedConnection);
+        });
+        // A box that stays open ends the wait here, failed, instead of at the test's time-out.
+        QTimer::singleShot(60000, &dialog, [&dialog] { dialog.done(-1); });
+        EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    wm::SetDocumentOpener({});
+    EXPECT_EQ(opened, std::vector<std::wstring>{WPath("out_单元1.docx")});
 }
 
 TEST_F(Export, TheComparisonIsOneNewDocument)

@@ -90,16 +90,21 @@ struct Rig {
 };
 
 // Runs the dialog as a user: choose runs once it is shown, 导出(&E) is pressed, the progress dialog's
-// 完成(&D) (or its close button after a failure) closes it, then 取消(&C) closes the dialog.
-void RunExport(CTrendExportOptionDlg& dialog, const std::function<void(CTrendExportOptionDlg&)>& choose)
+// 完成(&D) (or its close button after a failure) closes it, then 取消(&C) closes the dialog. closed: set to
+// whether the progress dialog had gone, leaving the export dialog open, after its 完成(&D).
+void RunExport(CTrendExportOptionDlg& dialog, const std::function<void(CTrendExportOptionDlg&)>& choose,
+               bool* closed = nullptr)
 {
     int pressed = 0;
+    bool done = false;
     QTimer timer;
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, [&]() {
         QWidget* modal = QApplication::activeModalWidget();
         QAbstractButton* b = nullptr;
         if (modal == &dialog) {
+            if (done && closed)
+                *closed = !dialog.Progress()->isVisible() && dialog.isVisible();
             if (pressed == 0 && choose)
                 choose(dialog);
             b = modal->findChild<QAbstractButton*>(pressed++ == 0 ? QStringLiteral("1") : QStringLiteral("2"),
@@ -108,6 +113,7 @@ void RunExport(CTrendExportOptionDlg& dialog, const std::function<void(CTrendExp
             if (progress->IsFailed() || progress->IsFinished())
                 b = modal->findChild<QAbstractButton*>(progress->IsFailed() ? QStringLiteral("2")
                                                                             : QStringLiteral("1"));
+            done = b != nullptr && progress->IsFinished();
         }
         if (b && b->isVisible())
             QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
@@ -126,15 +132,20 @@ TEST(Qw75TrendExport, AFlickerRecordingExportsItsChosenItems)
     ASSERT_EQ(rig.kind, 5);
     CTrendExportOptionDlg dialog;
     dialog.SetSource(rig.reader.get(), rig.kind);
-    RunExport(dialog, [](CTrendExportOptionDlg& d) {
-        Qw75ExportItemConfig& items = d.Items();
-        for (int r : {2, 5, 6})
-            items.flickerRows[static_cast<size_t>(r)].exported = true;
-        items.flickerRows[2].elements[0] = items.flickerRows[2].elements[1] = true;
-        items.flickerRows[5].elements[0] = true;
-        items.flickerRows[6].elements[0] = true;
-    });
+    bool closed = false;
+    RunExport(
+        dialog,
+        [](CTrendExportOptionDlg& d) {
+            Qw75ExportItemConfig& items = d.Items();
+            for (int r : {2, 5, 6})
+                items.flickerRows[static_cast<size_t>(r)].exported = true;
+            items.flickerRows[2].elements[0] = items.flickerRows[2].elements[1] = true;
+            items.flickerRows[5].elements[0] = true;
+            items.flickerRows[6].elements[0] = true;
+        },
+        &closed);
     EXPECT_EQ(dialog.LastOutcome(), CTrendExportOptionDlg::Outcome::Written);
+    EXPECT_TRUE(closed); // 完成(&D) closed the progress dialog, not the export dialog
     EXPECT_TRUE(rig.boxes.empty()) << rig.boxes.front();
     EXPECT_EQ(dialog.ChartRow()->GetChannelId(0), -1);
     const std::vector<std::string> pages = rig.Pages();

@@ -3,6 +3,7 @@
 #include "chart/IChartform.h"
 #include "chart/IWaveRow.h"
 #include "chart/Plotsmith.h"
+#include "base/TextConvert.h"
 #include "compat/winmsg/WinMsg.h"
 #include "report/word_report/Docwright.h"
 #include "views/kit/report/ChartSnapshot.h"
@@ -15,9 +16,12 @@
 #include <QMetaObject>
 #include <QPushButton>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 namespace tabulon {
 
@@ -174,14 +178,53 @@ std::wstring MissingTargetFolder(const std::wstring& path)
     return folder.wstring();
 }
 
+std::wstring TargetFolderRefusal(const std::wstring& path)
+{
+    const std::wstring missing = MissingTargetFolder(path);
+    if (!missing.empty())
+        return L"报表无法保存, 文件夹不存在: " + missing;
+    const std::wstring folder = std::filesystem::path(path).parent_path().wstring();
+    if (folder.empty())
+        return {};
+    // A file of our own, made and removed at once, tells whether the folder takes a new file at all: the
+    // permission bits alone do not say it for every user or file system.
+    std::string probe =
+        Utility::wstringToString(folder, Utility::lenientConversion) + "/.trend-report-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return {};
+    }
+    const int error = errno;
+    std::wstring reason;
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        reason = L"没有写入权限";
+        break;
+    case EROFS:
+        reason = L"文件系统为只读";
+        break;
+    case ENOSPC:
+        reason = L"磁盘空间已满";
+        break;
+    case EDQUOT:
+        reason = L"超出磁盘配额";
+        break;
+    default:
+        reason = L"系统错误" + std::to_wstring(error);
+    }
+    return L"报表无法保存, " + reason + L": " + folder;
+}
+
 bool CTrendExportDlgBase::RunExport(std::function<void()> work, std::function<void()> cancel)
 {
-    const std::wstring missing = MissingTargetFolder(m_outputPath);
-    if (!missing.empty()) {
+    const std::wstring refusal = TargetFolderRefusal(m_outputPath);
+    if (!refusal.empty()) {
         // Refused before the data pass, as a save dialog would refuse it: nothing is read, and the document
         // engine is never asked to save where it cannot.
-        const QString text =
-            QStringLiteral("报表无法保存, 文件夹不存在: %1").arg(QString::fromStdWString(missing));
+        const QString text = QString::fromStdWString(refusal);
         CExportProgress* progress = m_progress;
         work = [this, progress, text]() {
             m_outcome = Outcome::Failed;

@@ -91,6 +91,9 @@ bool RunTrendExportWorker(CExportProgress* progress, std::function<void()> work,
                           const std::wstring& path);
 // The folder of path when it does not exist (the document could not be saved there), else empty.
 std::wstring MissingTargetFolder(const std::wstring& path);
+// Why no document can be saved in path's folder, for the user ("报表无法保存, <why>: <folder>"): it does not
+// exist, or it takes no new file (no write permission, a read-only file system); empty when it can.
+std::wstring TargetFolderRefusal(const std::wstring& path);
 // On the worker: the end of a run reported to the progress dialog. A run stopped before the document
 // (collected false) or cancelled closes it; a document not written names the path; else finished.
 TrendExportOutcome FinishTrendExport(CExportProgress* progress, bool collected, bool written, bool cancelled,
@@ -114,8 +117,8 @@ public:
     Outcome LastOutcome() const { return m_outcome; }
     // Runs an export to m_outputPath behind the progress dialog (RunTrendExportWorker): work on the worker,
     // cancel asked by the dialog. The dialog stays open after the export, for another one; 取消(&C) closes
-    // it. A target whose folder does not exist is refused without running work: the dialog fails with the
-    // folder's name and the outcome is Failed.
+    // it. A target whose folder does not exist or takes no new file is refused without running work: the
+    // dialog fails with the reason and the folder's name (TargetFolderRefusal) and the outcome is Failed.
     bool RunExport(std::function<void()> work, std::function<void()> cancel);
     CExportProgress* Progress() const { return m_progress; }
     // Told on the user-interface thread after each row's picture, while the worker waits (a test cancels

@@ -34,6 +34,7 @@
 #include <mutex>
 #include <numeric>
 #include <sstream>
+#include <unistd.h>
 
 using namespace tabulon;
 namespace fs = std::filesystem;
@@ -307,6 +308,39 @@ TEST(TrendReport, AFolderThatDoesNotExistIsRefusedBeforeTheRun)
     rig.dialog.OnExport();
     EXPECT_EQ(rig.dialog.LastOutcome(), CTrendExportOptionDlg::Outcome::Written);
     EXPECT_TRUE(fs::exists(rig.output));
+}
+
+// A folder that exists but takes no file (sysfs refuses every new file, to root too; a folder without write
+// permission does to any other user) is refused before any frame is read, saying why in the suite's
+// language, where the document engine's English box came after the whole data pass.
+TEST(TrendReport, AFolderThatCannotBeWrittenIsRefusedBeforeTheRun)
+{
+    std::vector<std::string> folders;
+    if (fs::is_directory("/sys"))
+        folders.push_back("/sys");
+    TempFolder locked;
+    const std::string readOnly = locked.path("read-only");
+    fs::create_directories(readOnly);
+    if (::geteuid() != 0) {
+        fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+        folders.push_back(readOnly);
+    }
+    ASSERT_FALSE(folders.empty());
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        Rig rig("--frames 6");
+        rig.output = folder + "/trend.docx";
+        int captured = 0;
+        rig.dialog.SetCaptureObserver([&](int, int) { ++captured; });
+        rig.dialog.OnExport();
+        EXPECT_EQ(rig.dialog.LastOutcome(), CTrendExportOptionDlg::Outcome::Failed);
+        EXPECT_EQ(captured, 0);
+        EXPECT_TRUE(rig.boxes.empty()) << testing::PrintToString(rig.boxes);
+        EXPECT_EQ(rig.closer.failure, "报表无法保存, 没有写入权限: " + folder);
+        EXPECT_FALSE(rig.closer.progressShown);
+        EXPECT_FALSE(fs::exists(rig.output));
+    }
+    fs::permissions(readOnly, fs::perms::owner_all);
 }
 
 TEST(TrendReport, ACancelWhileTheSecondOfThreeRowsRunsLeavesNoDocument)
