@@ -79,8 +79,13 @@ std::string StoreTest(const std::string& name)
     s.standard.testTime = 20;
     s.standard.durationMs = 20000;
     s.standard.startTime = 1700000000;
+    // Judged as a saved test is (the view judges it again when it opens it): the writer takes no test
+    // without its evaluation.
+    Evaluators judged;
+    judged.push_back(CreateQueryLimits(0));
+    judged.back()->Evaluate(record.Frames(), 0, s.standard.durationMs);
     const std::string path = TestFolder() + name;
-    EXPECT_EQ(record.Write(s, path, Evaluators{}), 0);
+    EXPECT_EQ(record.Write(s, path, judged), 0);
     return path;
 }
 

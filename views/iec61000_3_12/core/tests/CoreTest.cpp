@@ -534,6 +534,37 @@ TEST(Iec312File, DamagedFilesAreRefusedOrEndAtTheirLastWholeFrame)
     fs::remove_all(folder);
 }
 
+// A recorded unit whose evaluator has not judged the frames leaves the test unwritten: its result would be
+// "no unit failed", 成功, for a test nobody judged. Judged, it is written with the judgement's result.
+TEST(Iec312File, ATestWithoutItsEvaluationIsNotWritten)
+{
+    const std::string folder = TempFolder();
+    TestSettings s = Defaults();
+    CHarmonicTestFile t;
+    const int32_t flags[7] = {1, 0, 1};
+    t.SetUnits(7, flags);
+    UnitValues v;
+    v.i1 = 20;
+    v.ratio[5] = 50; // far above every order-5 line
+    for (int f = 0; f < 4; ++f)
+        t.AppendFrame(MakeFrame({v, UnitValues{}}));
+    for (int judged = 0; judged < 2; ++judged) {
+        Evaluators e;
+        for (int k = 0; k < judged; ++k)
+            ASSERT_TRUE(e[static_cast<size_t>(k)].Evaluate(t.Frames(), k, &s));
+        const std::string path = folder + "unjudged.ihd_3_12";
+        EXPECT_EQ(t.Write(s, path, e), overtonia::kWriteNotEvaluated) << judged;
+        EXPECT_FALSE(fs::exists(path)) << judged;
+    }
+    Evaluators e;
+    for (int k = 0; k < 2; ++k)
+        ASSERT_TRUE(e[static_cast<size_t>(k)].Evaluate(t.Frames(), k, &s));
+    ASSERT_EQ(t.Write(s, folder + "judged.ihd_3_12", e), 0);
+    const std::vector<uint8_t> b = FileBytes(folder + "judged.ihd_3_12");
+    ASSERT_GT(b.size(), 40u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + 24)), "\xca\xa7\xb0\xdc"); // 失败 in GBK
+}
+
 TEST(Iec312File, SettingsFileIsTheRecordAndTheIndexListsTheFolder)
 {
     const std::string folder = TempFolder();
