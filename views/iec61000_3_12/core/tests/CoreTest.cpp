@@ -488,6 +488,42 @@ TEST(Iec312File, WrittenFileReadsBackAndItsTableEqualsTheReferenceScript)
     fs::remove_all(folder);
 }
 
+// A quantity within its line already at Rsce 0 (a PWHD of 0 % "needs" (0 - 21) / 0.075 = -280) or below
+// 33, where the lines begin, reads "≤33.00" in the needed-Rsce columns; a need from 33 up is its number.
+// The table is the one iec61000_3_12_ref.py prints for the written file.
+TEST(Iec312File, ANeedBelowTheLinesStartReadsAsMetAtTheSmallestRsce)
+{
+    const std::string folder = TempFolder();
+    CHarmonicTestFile test;
+    const int32_t flags[7] = {1};
+    test.SetUnits(7, flags);
+    UnitValues v;
+    v.ratio = {{3, 4.0}, {5, 12.0}, {7, 2.0}};
+    v.thd = 10.0;
+    v.pwhd = 0.0;
+    for (const auto& f : Frames(std::vector<std::vector<UnitValues>>(4, {v})))
+        test.AppendFrame(f);
+    TestSettings s = Defaults();
+    Evaluators e;
+    ASSERT_TRUE(e[0].Evaluate(test.Frames(), 0, &s));
+    ASSERT_EQ(e[0].Table(), 0);
+    const std::string path = folder + "low.ihd_3_12";
+    ASSERT_EQ(test.Write(s, path, e), 0);
+    const std::string mine = ResultsDump("6012", e, {1});
+    EXPECT_EQ(mine, Capture(std::string("/usr/bin/python3 ") + IEC312_REF + " " + path));
+    const auto rows = ResultRows(e[0]);
+    ASSERT_EQ(rows.size(), 14u);
+    const auto& pwhd = rows[13];
+    EXPECT_EQ(pwhd[0].text, "PWHD");
+    EXPECT_EQ(pwhd[1].text, "≤33.00");
+    EXPECT_EQ(pwhd[2].text, "≤33.00");
+    EXPECT_EQ(rows[3][1].text, "50.0000"); // order 5: (12 - 10) / 0.04
+    EXPECT_EQ(rows[1][1].text, "≤33.00");  // order 3: (4 - 20) / 0.06 < 0
+    EXPECT_EQ(NeededRsceText(33.0), "33.0000");
+    EXPECT_EQ(NeededRsceText(32.99), "≤33.00");
+    fs::remove_all(folder);
+}
+
 TEST(Iec312File, DamagedFilesAreRefusedOrEndAtTheirLastWholeFrame)
 {
     const std::string folder = TempFolder();
