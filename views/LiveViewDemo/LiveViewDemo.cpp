@@ -45,6 +45,8 @@
 //                           (seconds), by a left and a right click where the chart shows those values
 //     tick:<list>=<row>     clicks the check box of the list's row whose first cell reads <row> where a
 //                           user clicks it (printed "tick <list>=<row> on|off", as the box then stands)
+//     key:<key> [<key> ...] presses the keys on the X server's keyboard (xdotool's names: Return,
+//                           BackSpace, Left, a ...): they reach the control with the focus as a keyboard's do
 //   --command id, --click id, --import a,b,... and --press caption are short for command:id, click:id,
 //   import:a,b,... and press:caption. --start, --keys and --ribbon come first, after the activation.
 //   --at <seconds>=<step> is the same step, held until that second of the suite's tick from the view's
@@ -58,16 +60,24 @@
 // - --folder path answers the run's folder questions (an export's target folder) with path ("files
 //   folder: 1"); without it a folder question gets the --save path as before.
 // - With steps or --save, every message box is printed and answered: "box <caption>: <text>" (line breaks
-//   as blanks), OK unless an answer:cancel step comes before it; a document the view has the desktop open
-//   (a finished report) is printed instead: "open <path>".
+//   as blanks), OK unless an answer step comes before it: answer:yes or answer:ok gives Yes on a box that
+//   asks yes or no and OK on another, answer:no its No (Cancel on an OK/Cancel box), answer:cancel its
+//   Cancel (No on a yes/no box); the answer taken is printed ("answer yes"). A document the view has the
+//   desktop open (a finished report) is printed instead: "open <path>".
+// - PC keys pressed in the demo's window go to the module's or the view's display as terminal keys (F1 to
+//   F9, Esc, Backspace, the arrows, Enter), except in a control that takes typed text (an edit), which
+//   keeps them.
 // - A view is activated once it is attached, as the main window activates the frame it opens.
 // - --dump <object name> (repeatable, dumped in order): once the picks and --seconds are done, prints the
 //   model of the table or list with that object name as it shows: "dump <name>", the header, a line per
 //   shown row (cells separated by tabs, child rows indented two blanks per level), then "dump end".
 // - --seconds n: after n seconds it writes the window into --screenshot (PNG) and ends; without it, it
-//   runs until the window is closed, unless --dump is given: then it ends once the dump is written. A dialog
-//   that the last step opened and left open (a finished export's progress, say) is closed n seconds after
-//   that step was played, as Esc closes it ("close <title>"), and the run ends then.
+//   runs until the window is closed, unless --dump is given: then it ends once the dump is written. Once
+//   every step is played, a dialog left open is closed as Esc closes it ("close <title>"), and the run ends
+//   then: one the last step's work opened (a finished export's progress, the download's after a 停止) n
+//   seconds after it came up; the one the last step acted in (an export's report options) once that work
+//   has shown its end (a box answered, or a dialog it opened closed) and nothing of it is shown, n seconds
+//   (at least one) later. Each only while its own loop runs.
 // Every log line of the display (its DisplayLog), every soft-key label, menu title, status text and log
 // line of the device, the attach answer and the live views' own log lines go to standard output, one per
 // line, flushed at once.
@@ -104,6 +114,7 @@
 #include <log4cplus/loglevel.h>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -112,6 +123,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -120,12 +132,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QStringList>
 #include <QTableView>
+#include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -549,7 +564,46 @@ int TerminalKey(int key)
     }
 }
 
-// Hands the PC keys pressed in the demo's window to send as terminal keys.
+// The button a message box of that type gets for an answer step's word: ok and yes are the box's
+// affirmative button (OK, or Yes where it asks yes or no), no and cancel its negative one (No where it has
+// one, else Cancel; cancel is Cancel where the box has both). Without an answer step every box gets OK, as
+// it always did (a yes-or-no box that compares with Yes reads it as No).
+int ButtonFor(views::steps::StepRunner::Answer answer, compat::winmsg::UINT type)
+{
+    namespace wm = compat::winmsg;
+    using Answer = views::steps::StepRunner::Answer;
+    const wm::UINT buttons = type & wm::MB_TYPEMASK;
+    const bool yesNo = buttons == wm::MB_YESNO || buttons == wm::MB_YESNOCANCEL;
+    switch (answer) {
+    case Answer::ok:
+    case Answer::yes:
+        return yesNo ? wm::IDYES : wm::IDOK;
+    case Answer::no:
+        return yesNo ? wm::IDNO : buttons == wm::MB_OK ? wm::IDOK : wm::IDCANCEL;
+    case Answer::cancel:
+        return buttons == wm::MB_YESNO ? wm::IDNO : buttons == wm::MB_OK ? wm::IDOK : wm::IDCANCEL;
+    case Answer::none:
+        break;
+    }
+    return wm::IDOK;
+}
+
+const char* ButtonName(int button)
+{
+    namespace wm = compat::winmsg;
+    return button == wm::IDYES ? "yes" : button == wm::IDNO ? "no" : button == wm::IDCANCEL ? "cancel" : "ok";
+}
+
+// A control that takes typed text: a key pressed in it is the control's (Return, Backspace, the arrows
+// edit there as a keyboard's do), not the terminal's.
+bool TakesText(const QWidget* widget)
+{
+    return widget &&
+           (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+            qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget) ||
+            widget->testAttribute(Qt::WA_InputMethodEnabled));
+}
+
 // Presses the local button of every import dialog that opens, as the user of an import run would.
 class LocalImportPresser final : public QObject {
 protected:
@@ -569,6 +623,8 @@ protected:
     }
 };
 
+// Hands the PC keys pressed in the demo's window to send as terminal keys, except in a control that takes
+// text.
 class KeyFilter final : public QObject {
 public:
     KeyFilter(QWidget* window, std::function<void(int)> send) : m_window(window), m_send(std::move(send)) {}
@@ -579,7 +635,7 @@ protected:
         if (event->type() != QEvent::KeyPress)
             return false;
         auto* widget = qobject_cast<QWidget*>(object);
-        if (!widget || widget->window() != m_window)
+        if (!widget || widget->window() != m_window || TakesText(widget))
             return false;
         const int key = TerminalKey(static_cast<QKeyEvent*>(event)->key());
         if (key < 0)
@@ -759,6 +815,10 @@ int main(int argc, char** argv)
     // open question takes the paths of the import step reached last (the first before any is reached).
     views::steps::StepRunner* runner = nullptr;
     std::size_t importsReached = 0;
+    // A message box answered since the last step began: the work that step started has reached its end
+    // (or a question on its way), which the closer below takes as a sign that it may be done.
+    bool boxAnswered = false;
+    QElapsedTimer sinceBox;
     if (!o.steps.empty() || !o.save.empty() || !o.folder.empty()) {
         compat::winmsg::SetFileAsker([&o, &importsReached](const compat::winmsg::FileQuestion& q) {
             std::vector<std::wstring> answer;
@@ -779,12 +839,18 @@ int main(int argc, char** argv)
                 answer.size());
             return answer;
         });
-        compat::winmsg::SetAsker([&runner](const compat::winmsg::Question& q) {
+        compat::winmsg::SetAsker([&runner, &boxAnswered, &sinceBox](const compat::winmsg::Question& q) {
             QString text = QString::fromStdWString(q.text);
             text.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
                 .replace(QLatin1Char('\n'), QLatin1Char(' '));
             Say("box %s: %s", Utf8(q.caption).c_str(), text.toStdString().c_str());
-            return runner && runner->TakeCancel() ? compat::winmsg::IDCANCEL : compat::winmsg::IDOK;
+            boxAnswered = true;
+            sinceBox.start();
+            const auto answer = runner ? runner->TakeAnswer() : views::steps::StepRunner::Answer::none;
+            const int button = ButtonFor(answer, q.type);
+            if (answer != views::steps::StepRunner::Answer::none)
+                Say("answer %s", ButtonName(button));
+            return button;
         });
         compat::winmsg::SetDocumentOpener([](const std::wstring& path) {
             Say("open %s", Utf8(path).c_str());
@@ -899,7 +965,8 @@ int main(int argc, char** argv)
     std::unique_ptr<shell::ToolbarManager> toolbars;
     compat::ui::RibbonBar* ribbon = nullptr;
     std::wstring viewKey;
-    IQwDisplay* keyTarget = nullptr;
+    // The terminal keys' receiver: the module pane, or the view's display of its family's kind.
+    std::function<int(int)> keyTarget;
     bool connectedForView = false;
 
     // The steps: the shared list and the demo's own command, press and import.
@@ -907,13 +974,21 @@ int main(int argc, char** argv)
     stepSettings.controlWaitMs = 60000;
     stepSettings.shownControls = true;
     stepSettings.echoClicks = true;
-    // The dialog open when the last step began: one that step acts in, not one it opened.
+    // The dialog open when the last step began (one that step acts in, not one it opened) and the windows
+    // shown then.
     QPointer<QWidget> modalAtStep;
+    QList<QPointer<QWidget>> windowsAtStep;
     views::steps::StepRunner steps(
         &window,
-        [&modalAtStep](const std::string& line) {
-            if (line.rfind("step ", 0) == 0)
+        [&](const std::string& line) {
+            if (line.rfind("step ", 0) == 0) {
                 modalAtStep = QApplication::activeModalWidget();
+                windowsAtStep.clear();
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (top->isVisible())
+                        windowsAtStep << top;
+                boxAnswered = false;
+            }
             Say("%s", line.c_str());
         },
         stepSettings);
@@ -977,6 +1052,26 @@ int main(int argc, char** argv)
         // Bounded by the tick's own wrap (unsigned differences), and by ten hours of real time.
         views::steps::WaitFor([&] { return Utility::GetTickCount32() - openedTick >= due; }, 36000000);
         Say("at %s", rest.c_str());
+    });
+    // key:<key> [<key> ...]: the keys pressed on the X server's keyboard (XTest, by xdotool's names: Return,
+    // BackSpace, Left, a ...), as a user's keyboard presses them: they reach the control with the focus
+    // through the whole program, its filters included. The pointer rests on the active window first (without
+    // a window manager the keyboard goes to the window under it).
+    steps.AddVerb("key", [&steps, &window](const std::string& rest) {
+        QWidget* active = QApplication::activeWindow() ? QApplication::activeWindow() : &window;
+        const QPoint centre = active->mapToGlobal(active->rect().center());
+        QProcess::execute(
+            QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())});
+        QStringList args{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")};
+        args += QString::fromStdString(rest).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const int rc = QProcess::execute(QStringLiteral("xdotool"), args);
+        // The keys are taken in before the next step.
+        QGuiApplication::sync();
+        if (rc != 0) {
+            Say("keys %s not pressed: xdotool rc=%d", rest.c_str(), rc);
+            steps.Fail(4);
+        }
     });
     // cursors:<row title>=<left>,<right>: the row's two cursors placed at those x values (seconds) as the
     // user places them, a left click for the left one and a right click for the right one, at the pixels
@@ -1089,7 +1184,7 @@ int main(int argc, char** argv)
         row->addWidget(pane, 1);
         g_column = new SoftKeyColumn(central);
         row->addWidget(g_column);
-        keyTarget = pane;
+        keyTarget = [pane](int key) { return pane->OnKey(key); };
         g_column->OnPress([pane](int index) {
             const int key = 49 + index;
             Say("key %d=%d", key, pane->OnKey(key));
@@ -1157,7 +1252,14 @@ int main(int argc, char** argv)
             toolbars->ShowToolbar(viewKey);
             toolbars->SelectToolbar(viewKey);
         }
-        keyTarget = sdk::QueryAs<IQwDisplay>(view.get(), IID_DISPLAY);
+        // A QW750-family view's display is an IQw750Display, not an IQwDisplay.
+        if (family == shell::kFamilyQw750) {
+            if (auto* display = sdk::QueryAs<IQw750Display>(view.get(), IID_DISPLAY))
+                keyTarget = [display](int key) { return display->OnKey(key); };
+        } else {
+            if (auto* display = sdk::QueryAs<IQwDisplay>(view.get(), IID_DISPLAY))
+                keyTarget = [display](int key) { return display->OnKey(key); };
+        }
         device->AddDisplay(view.get());
         if (auto* analysis = sdk::QueryAs<IAnalysis>(view.get(), IID_ANALYSIS)) {
             analysis->SetSource(device.get());
@@ -1173,7 +1275,7 @@ int main(int argc, char** argv)
     steps.Hold(true);
     KeyFilter keys(&window, [&keyTarget](int key) {
         if (keyTarget)
-            Say("key %d=%d", key, keyTarget->OnKey(key));
+            Say("key %d=%d", key, keyTarget(key));
     });
     app.installEventFilter(&keys);
     QCoreApplication::processEvents();
@@ -1203,7 +1305,7 @@ int main(int argc, char** argv)
         }
     }
     for (int key : o.keys)
-        Say("key %d=%d", key, keyTarget ? keyTarget->OnKey(key) : terminal::kKeyNotHandled);
+        Say("key %d=%d", key, keyTarget ? keyTarget(key) : terminal::kKeyNotHandled);
     for (const auto& [id, text] : o.ribbon) {
         const bool picked = toolbars && PickRibbonEntry(RibbonControlOf(*toolbars, viewKey, id), text);
         Say("ribbon %d=%s %s", id, text.c_str(), picked ? "picked" : "not found");
@@ -1211,23 +1313,64 @@ int main(int argc, char** argv)
         Pause(300);
     }
     steps.Hold(false);
-    // The last step may leave a dialog open that no step answers (a finished export's progress waits for
-    // its "确定"): --seconds after the last step was played, a dialog it opened is closed as Esc closes it,
-    // so that the call waiting in it returns and the run ends. A dialog the last step acted in is the
-    // run's own business (it may close by itself when its work ends) and is left alone.
+    // Once every step is played, a dialog left open that no step answers is closed as Esc closes it, so
+    // that whatever waits in it returns and the run ends as its steps say:
+    // - a dialog the last step's work opened (a finished export's progress waiting for its "确定", the
+    //   download's progress after a 停止): --seconds after it came on top;
+    // - the dialog the last step acted in (the report options of an export): once the work that step
+    //   started has shown its end (a message box answered, or a dialog it opened closed again) and nothing
+    //   of it is still shown, --seconds (at least one) after the later of its coming on top and that box.
+    // A dialog is closed only while its own loop runs, so that nothing waiting inside it is cut short; a
+    // dialog the last step acted in whose work shows no end is the run's own business and is left alone.
     QTimer closer;
-    QElapsedTimer sincePlayed;
+    QPointer<QWidget> onTop;
+    bool stepWorkEnded = false, otherOnTop = false;
+    QElapsedTimer onTopFor;
     bool closed = false;
-    if (o.seconds >= 0) {
+    const qint64 holdMs = o.seconds >= 0 ? o.seconds * 1000LL : 1000;
+    const auto workShown = [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            const Qt::WindowType type = top->windowType();
+            if (top->isVisible() && (type == Qt::Window || type == Qt::Dialog) &&
+                !windowsAtStep.contains(top) && top != QApplication::activeModalWidget())
+                return true;
+        }
+        return false;
+    };
+    if (o.seconds >= 0 || !o.dump.empty()) {
         QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (!steps.Played() || steps.Done()) {
-                sincePlayed.invalidate();
+            if (!steps.Played()) {
+                onTop = nullptr;
+                otherOnTop = stepWorkEnded = false;
                 return;
             }
-            if (!sincePlayed.isValid())
-                sincePlayed.start();
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || modal == modalAtStep || sincePlayed.elapsed() < o.seconds * 1000LL)
+            if (modal != onTop || (!onTop && otherOnTop)) {
+                // Back on the dialog the last step acted in from one its work opened: that work has ended.
+                if (otherOnTop && modal && modal == modalAtStep)
+                    stepWorkEnded = true;
+                otherOnTop = modal && modal != modalAtStep;
+                onTop = modal;
+                onTopFor.start();
+            }
+            if (!modal)
+                return;
+            const int own = steps.OwnLoopLevel(modal);
+            if (own >= 0 && QThread::currentThread()->loopLevel() != own) {
+                onTopFor.start(); // something runs inside it
+                return;
+            }
+            qint64 hold = holdMs;
+            if (modal == modalAtStep) {
+                if (!(stepWorkEnded || boxAnswered) || workShown()) {
+                    onTopFor.start();
+                    return;
+                }
+                hold = std::max<qint64>(hold, 1000);
+                if (boxAnswered && sinceBox.elapsed() < hold)
+                    return;
+            }
+            if (onTopFor.elapsed() < hold)
                 return;
             Say("close %s", modal->windowTitle().toStdString().c_str());
             closed = true;
@@ -1239,7 +1382,6 @@ int main(int argc, char** argv)
         closer.start(200);
     }
     views::steps::WaitFor([&steps] { return steps.Done(); }, 900000);
-    closer.stop();
     if (!steps.Done())
         Say("steps: not done in 900 s");
 
@@ -1267,6 +1409,7 @@ int main(int argc, char** argv)
     }
 
     // The way back: the device stops and lets its displays go before the view or the pane goes.
+    closer.stop();
     app.removeEventFilter(&keys);
     if (o.start || connectedForView)
         device->Disconnect(L"LiveViewDemo");

@@ -38,9 +38,12 @@ QLabel* Label(QWidget* parent, const QString& text)
     return new QLabel(text, parent);
 }
 
-QString Number(double v)
+// The table's numbers: eight decimals on the screen; four in a report, whose nine columns share the width
+// of a page, where "1.08000000" broke over two lines ("1.0800" above "0000"). Four decimals of an ampere
+// are a tenth of a milliampere, finer than any limit of the classes is given.
+QString Number(double v, bool report = false)
 {
-    return std::isnan(v) ? QStringLiteral("------") : QString::asprintf("%.8lf", v);
+    return std::isnan(v) ? QStringLiteral("------") : QString::asprintf(report ? "%.4lf" : "%.8lf", v);
 }
 
 const QString kTableColumns[9] = {
@@ -72,17 +75,17 @@ std::pair<QString, QColor> StatusText(int status)
     }
 }
 
-std::vector<std::pair<QString, QColor>> Cells(const CQueryLimits* e, int n)
+std::vector<std::pair<QString, QColor>> Cells(const CQueryLimits* e, int n, bool report = false)
 {
     const double limit = e->GetLimit(n, true, 0), average = e->GetAverage(n), maximum = e->GetMax(n);
     const bool has = limit != -1;
     return {{QString::asprintf("%d", n), Qt::black},
-            {has ? Number(limit) : QStringLiteral("------"), Qt::black},
-            {has ? Number(1.5 * limit) : QStringLiteral("------"), Qt::black},
-            {Number(average), Qt::black},
+            {has ? Number(limit, report) : QStringLiteral("------"), Qt::black},
+            {has ? Number(1.5 * limit, report) : QStringLiteral("------"), Qt::black},
+            {Number(average, report), Qt::black},
             Below(average, limit, has),
             Below(average, 1.5 * limit, has),
-            {Number(maximum), Qt::black},
+            {Number(maximum, report), Qt::black},
             Below(maximum, 1.5 * limit, has),
             StatusText(e->GetStatus(n))};
 }
@@ -456,11 +459,11 @@ void CTableView::UpdateData(int id, const void* data)
         TakeUnitFlags(data);
 }
 
-std::vector<QString> CTableView::RowTexts(int unit, int n) const
+std::vector<QString> CTableView::RowTexts(int unit, int n, bool report) const
 {
     std::vector<QString> texts;
     if (const CQueryLimits* e = Evaluator(unit)) {
-        for (const auto& [text, colour] : Cells(e, n))
+        for (const auto& [text, colour] : Cells(e, n, report))
             texts.push_back(text);
     }
     return texts;
@@ -498,7 +501,7 @@ int CTableView::ExportTo(report::IReport* report, int unit)
     if (parent && parent->GetItem(0))
         report->SetCellText(table, 2, 1, parent->GetItem(0)->GetCaption().toStdWString(), false, false);
     for (int n = 2; n <= 40; ++n) {
-        const auto texts = RowTexts(unit, n);
+        const auto texts = RowTexts(unit, n, true);
         for (int c = 0; c < static_cast<int>(texts.size()); ++c)
             report->SetCellText(table, n + 1, c + 1, texts[static_cast<size_t>(c)].toStdWString(), false,
                                 false);

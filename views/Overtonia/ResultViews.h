@@ -117,8 +117,9 @@ public:
     void UpdateData(int id, const void* data) override;
     int ExportTo(report::IReport* report, int unit) override;
     compat::ui::ReportControl* Table() const { return m_table; }
-    // The nine texts of order n of the enabled-unit index unit (the table's child row).
-    std::vector<QString> RowTexts(int unit, int n) const;
+    // The nine texts of order n of the enabled-unit index unit: the table's child row, or (report) the
+    // row as a report's table gives it, its numbers with four decimals.
+    std::vector<QString> RowTexts(int unit, int n, bool report = false) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

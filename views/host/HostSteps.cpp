@@ -159,11 +159,19 @@ bool StepRunner::Done() const
     return m_started && m_steps.empty() && !m_inStep && m_callsRunning == 0;
 }
 
-bool StepRunner::TakeCancel()
+StepRunner::Answer StepRunner::TakeAnswer()
 {
-    const bool cancel = m_cancelNext;
-    m_cancelNext = false;
-    return cancel;
+    const Answer answer = m_answer;
+    m_answer = Answer::none;
+    return answer;
+}
+
+int StepRunner::OwnLoopLevel(const QWidget* window) const
+{
+    for (const auto& [widget, level] : m_ownLoops)
+        if (widget == window)
+            return level;
+    return -1;
 }
 
 void StepRunner::pump()
@@ -335,7 +343,17 @@ void StepRunner::addBuiltIns()
     };
     AddVerb("type", typing(true));
     AddVerb("text", typing(false));
-    AddVerb("answer", [this](const std::string& rest) { m_cancelNext = rest == "cancel"; });
+    AddVerb("answer", [this](const std::string& rest) {
+        const std::map<std::string, Answer> answers = {
+            {"ok", Answer::ok}, {"cancel", Answer::cancel}, {"yes", Answer::yes}, {"no", Answer::no}};
+        const auto found = answers.find(rest);
+        if (found == answers.end()) {
+            Say("bad answer step " + rest + ": ok, cancel, yes or no");
+            m_code = 4;
+            return;
+        }
+        m_answer = found->second;
+    });
     AddVerb("close", [this](const std::string&) {
         if (QWidget* top = QApplication::activeModalWidget()) {
             // As a keyboard does, the key goes to the control with the focus, which may keep it.

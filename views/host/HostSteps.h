@@ -6,7 +6,7 @@
 //                                                            the mouse at the centre of the control)
 //   type:<name>=<text>                                       type into an edit key by key, then leave it
 //   text:<name>=<text>                                       paste into an edit, then leave it
-//   answer:ok|cancel                                         how the next message box is answered
+//   answer:ok|cancel|yes|no                                  how the next message box is answered
 //   close                                                    Esc to the top dialog
 //   lists                                                    print every list of the window and its dialogs
 //   enabled:<name>                                           print whether a control can be used
@@ -120,8 +120,15 @@ public:
     // 0, or the code of the last failure: 4 a control or entry not found, 5 a screenshot not taken.
     int Code() const { return m_code; }
     void Fail(int code) { m_code = code; }
+    // How the next message box is to be answered (answer:ok|cancel|yes|no), taken once: the host maps it to
+    // the box's buttons; none when no step asked, and for every box after that one.
+    enum class Answer { none, ok, cancel, yes, no };
+    Answer TakeAnswer();
     // Whether the next message box is to be cancelled (answer:cancel); after it, boxes are answered OK.
-    bool TakeCancel();
+    bool TakeCancel() { return TakeAnswer() == Answer::cancel; }
+    // The loop level a shown modal dialog or popup menu runs its own loop at; -1 when the runner did not see
+    // it open.
+    int OwnLoopLevel(const QWidget* window) const;
     void Say(const std::string& line) const { m_print(line); }
     const Settings& settings() const { return m_settings; }
     QWidget* root() const { return m_root; }
@@ -185,7 +192,7 @@ private:
     int m_baseLevel = -1; // the host's loop: the lowest level the steps were looked at from
     // The loop level each shown modal dialog or popup menu runs its own loop at.
     std::vector<std::pair<QPointer<QWidget>, int>> m_ownLoops;
-    bool m_cancelNext = false;
+    Answer m_answer = Answer::none;
     int m_code = 0;
 };
 

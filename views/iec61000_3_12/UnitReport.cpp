@@ -70,7 +70,9 @@ void CUnitReport::Generate(const TestSettings& settings, const ReportCoverInfo& 
     }
     set(L"TDD", L"------");
     set(L"THC", Value("%.4lf A", v.maxSummary[7]));
-    set(L"MaxRsce", Value("%.4lf", v.minRequiredRsce));
+    // Without a limit table nothing needs an Rsce: its 0 is printed as it stands.
+    set(L"MaxRsce", e.Table() >= 0 && e.Table() <= 2 ? Wide(NeededRsceText(v.minRequiredRsce))
+                                                     : Value("%.4lf", v.minRequiredRsce));
     set(L"MinRsce", Wide(MinRsceText(v.rsceForLimits)));
     set(L"Iequ", Value("%.4f A", s.ratedCurrent));
     set(L"Ipmedance", Value("%.4f Ω", s.impedance));

@@ -201,7 +201,10 @@ bool FlickerReport::Generate(const ReportTexts& texts, FlickerEvaluation& e, int
 
     const bool frames = e.HasFrames();
     const int verdict = e.GetVerdict(unit);
-    set(L"IsPass", verdict == 1 ? L"通过" : verdict == 0 ? L"失败" : verdict == 2 ? L"NA" : L"");
+    if (e.EndedEarly(unit))
+        set(L"IsPass", Wide(EarlyEndText(verdict == 0, e.CompletedPeriods(unit), s.periodCount)));
+    else
+        set(L"IsPass", verdict == 1 ? L"通过" : verdict == 0 ? L"失败" : verdict == 2 ? L"NA" : L"");
     auto measured = [frames](double value) {
         return !frames || Invalid(value) ? L"无效值" : Format("%f", value);
     };

@@ -504,7 +504,7 @@ void COrvixFlickerView::FinishTest()
     m_manager->NotifyViews(309, 103, &m_store);
     m_manager->NotifyViews(310, 105, &m_store);
     // The test fails when any unit it took failed, not only when its first one did.
-    ShowResult(m_eval.GetTestVerdict());
+    ShowResult(m_eval.TestResultText());
     if (m_ribbonSave)
         m_ribbonSave->setEnabled(true);
     const auto units = UnitFlags();
@@ -514,20 +514,50 @@ void COrvixFlickerView::FinishTest()
         m_device->Disconnect(kRequester);
 }
 
-void COrvixFlickerView::ShowResult(int verdict)
+void COrvixFlickerView::ShowResult(const std::string& verdict)
 {
-    m_lastVerdict = ResultText(verdict);
+    m_lastVerdict = verdict;
     overtonia::CResultTipDlg tip(QString::fromUtf8(m_lastVerdict.c_str()), nullptr, QStringLiteral("通过"));
     tip.exec();
 }
 
 void COrvixFlickerView::StopTest()
 {
+    const bool measuring = m_running && m_started;
+    // The updates announced before the stop are the test's too.
+    if (measuring && m_elapsedMs != -1 && m_test->InitDone())
+        TakeFrames();
+    if (measuring && m_finishing)
+        return; // the last period ended with those: the test finishes as it would have without the stop
     m_elapsedMs = -1;
     m_running = false;
-    // Ends the run unjudged: a stopped test has no verdict.
+    // Ends the run unjudged; the periods completed until now are judged here, on the window thread.
     m_test->StopFlickerTest();
     m_manualActive = false;
+    if (!measuring)
+        return;
+    m_eval.Init(m_store.Frames(), Settings());
+    if (m_eval.TestCompletedPeriods(true) == 0)
+        return; // nothing measured to the end of a period: nothing to report or save
+    FinishStoppedTest();
+}
+
+void COrvixFlickerView::FinishStoppedTest()
+{
+    m_reportReady = true;
+    m_saveReady = true;
+    const FrameList frames = m_store.Frames();
+    m_manager->SetEvaluation(&m_eval);
+    m_manager->SetFrames(frames);
+    m_manager->NotifyViews(300, 104, reinterpret_cast<const void*>(1));
+    m_manager->NotifyViews(309, 103, &m_store);
+    m_manager->NotifyViews(310, 105, &m_store);
+    // Its verdict says that it ended early, on how many of its periods it is judged.
+    ShowResult(m_eval.TestResultText());
+    if (m_ribbonSave)
+        m_ribbonSave->setEnabled(true);
+    const auto units = UnitFlags();
+    m_manager->NotifyViews(300, 100, &units);
 }
 
 void COrvixFlickerView::StartNextManualPeriod()
@@ -584,7 +614,7 @@ std::string COrvixFlickerView::SaveTest()
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::string path = folder + name;
-    if (!m_store.SaveFile(m_eval.GetTestVerdict(), path, Settings())) {
+    if (!m_store.SaveFile(m_eval.TestResultText(), path, Settings())) {
         Tell(L"数据保存失败，文件未能写入：" + Wide(path), L"保存数据失败", wm::MB_OK | wm::MB_ICONWARNING);
         return {};
     }
@@ -628,7 +658,7 @@ bool COrvixFlickerView::LoadResultFile(const std::string& path)
         m_manager->NotifyViews(300, 1003, reinterpret_cast<const void*>(static_cast<intptr_t>(u)));
     if (view == 302)
         m_manager->NotifyViews(302, 104, reinterpret_cast<const void*>(1));
-    ShowResult(m_eval.GetTestVerdict());
+    ShowResult(m_eval.TestResultText());
     m_fileLoaded = true;
     return true;
 }

@@ -116,7 +116,9 @@ private:
     void TakeFrames();
     void OnRunState(testkit::TestState state);
     void FinishTest();
-    void ShowResult(int verdict);
+    // After 停止: the completed periods judged, the views' final tables, the report and the save offered.
+    void FinishStoppedTest();
+    void ShowResult(const std::string& verdict);
     void Layout();
     const FlickerSettings& Settings() const { return m_standard.Settings().Get(); }
     std::array<uint8_t, kMaxUnits> UnitFlags() const { return Settings().units; }

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
@@ -348,4 +349,110 @@ TEST(LiveViewDemo, EachVectorDisplayShowsItsOwnAnalysersElements)
         else
             EXPECT_EQ(lower, 0) << "group B of four elements is drawn";
     }
+}
+
+namespace {
+
+// A data folder of the run's own holding the program folder's configuration.
+fs::path ConfiguredRoot(const std::string& name)
+{
+    const fs::path root = support::DataRoot(name);
+    fs::create_directories(root);
+    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    return root;
+}
+
+} // namespace
+
+// Keys pressed on the keyboard (XTest) into an edit of the view's own window edit it as they would in the
+// suite: in the ride-through load view's 额定电压 (1023), clicked into, End, Left and BackSpace make "230"
+// "20". The demo gives keys to a display's terminal only where no control takes typed text.
+TEST(LiveViewDemo, KeysPressedInAnEditEditItAsAKeyboardsDo)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    const DemoRun run = RunDemo(x, ConfiguredRoot("demo-keys"),
+                                {"--model", "QW750", "--plugin", "Sagrider", "--view", "负载视图", "--do",
+                                 "text:1023=230", "--do", "click:1023", "--do", "key:End Left BackSpace",
+                                 "--do", "text?:1023", "--seconds", "0"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(run.Says("text 1023 [20]"));
+}
+
+// The numeric view's 停止 of a run with the instrument's storage on asks "是否下载终端数据?". The run ends
+// as its steps say, whichever way the question is answered: without an answer step (OK) and with
+// answer:yes the folder question follows and the download's progress, left open by the last step, is
+// closed a second after it came up; answer:no (Cancel on this OK/Cancel box) asks nothing more.
+TEST(LiveViewDemo, AStopThatOffersTheDownloadEndsTheRunAsItsStepsSay)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    struct Case {
+        const char* name;
+        std::vector<std::string> answer; // the steps before 停止
+        const char* printed;             // the answer line, empty for none
+        bool downloads;
+    };
+    const Case cases[] = {{"unanswered", {}, "", true},
+                          {"yes", {"--do", "answer:yes"}, "answer ok", true},
+                          {"no", {"--do", "answer:no"}, "answer cancel", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = ConfiguredRoot(std::string("demo-download-") + c.name);
+        const fs::path folder = root / "downloads";
+        fs::create_directories(folder);
+        std::vector<std::string> args = {"--model",  "QW750",         "--plugin", "Readout2",
+                                         "--folder", folder.string(), "--do",     "command:127",
+                                         "--do",     "command:7001",  "--do",     "wait:1500"};
+        args.insert(args.end(), c.answer.begin(), c.answer.end());
+        args.insert(args.end(), {"--press", "停止", "--seconds", "1"});
+        const DemoRun run = support::RunLiveViewDemo(x, root, args, {}, 90s);
+        std::printf("---- LiveViewDemo output ----\n%s", run.out.c_str());
+        EXPECT_EQ(run.code, 0) << "the run did not end by itself";
+        EXPECT_TRUE(run.Says("box 提示: 是否下载终端数据?"));
+        if (*c.printed) {
+            EXPECT_TRUE(run.Says(c.printed));
+        }
+        EXPECT_EQ(run.Says("files folder: 1"), c.downloads);
+        EXPECT_EQ(run.out.find("\nclose ") != std::string::npos, c.downloads);
+    }
+}
+
+// The ride-through load view's report exported from its options (1104, 导出报表) on a recording loaded
+// offline: the run ends by itself, the report options closed once the export said it was done, and the
+// document it wrote opens in python-docx.
+TEST(LiveViewDemo, ARideThroughReportExportedFromItsOptionsEndsTheRun)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    const fs::path root = ConfiguredRoot("demo-lvrt-report");
+    const fs::path csv = root / "dip.csv";
+    ASSERT_EQ(std::system(("/usr/bin/python3 " LVRT_MAKE_RAWWAVE " " + csv.string() +
+                           " --seconds 2.6 --dip 1.0,0.5,20 --iq 10 --q-delay 30 --p-ramp 100")
+                              .c_str()),
+              0);
+    const fs::path document = root / "report.docx";
+    // The curve list is usable once the recording is parsed.
+    const DemoRun run = support::RunLiveViewDemo(
+        x, root, {"--model",   "QW750",      "--plugin", "Sagrider",
+                  "--view",    "负载视图",   "--save",   (root / "report").string(),
+                  "--import",  csv.string(), "--press",  "加载文件",
+                  "--command", "1100",       "--do",     "expand:WaveShowControlView=正序分量",
+                  "--command", "1104",       "--press",  "导出报表",
+                  "--seconds", "1"},
+        {}, 240s);
+    std::printf("---- LiveViewDemo output ----\n%s", run.out.c_str());
+    EXPECT_EQ(run.code, 0) << "the run did not end by itself";
+    EXPECT_TRUE(run.Says("box 成功: 导出报表完成"));
+    EXPECT_TRUE(run.Says("close 报表选项"));
+    ASSERT_TRUE(fs::exists(document));
+    const std::string read = "/usr/bin/python3 -c \"import docx, sys; d = docx.Document(sys.argv[1]); "
+                             "print(len(d.paragraphs) > 0, len(d.tables) > 0)\" '" +
+                             document.string() + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(read.c_str(), "r"), ::pclose);
+    ASSERT_TRUE(pipe);
+    char line[64] = "";
+    ASSERT_NE(std::fgets(line, sizeof line, pipe.get()), nullptr);
+    EXPECT_STREQ(line, "True True\n");
 }

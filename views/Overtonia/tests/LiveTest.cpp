@@ -23,7 +23,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QImage>
 #include <QPdfDocument>
+#include <QPdfSelection>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTimer>
 
@@ -463,8 +466,41 @@ TEST(LiveReport, ATwoUnitTestIsPreviewedAndExportedOneDocumentPerUnit)
         QWidget shown;
         ASSERT_TRUE(office.Create(&shown, QRect(0, 0, 400, 500)));
         EXPECT_TRUE(office.OpenDocument(QString::fromStdString(e.path))) << office.ErrorText().toStdString();
-        ASSERT_NE(office.Document(), nullptr);
-        EXPECT_GT(office.Document()->pageCount(), 0);
+        QPdfDocument* pdf = office.Document();
+        EXPECT_NE(pdf, nullptr);
+        const auto numbers = std::find_if(lines.begin(), lines.end(),
+                                          [](const std::string& l) { return l.rfind("numbers ", 0) == 0; });
+        EXPECT_NE(numbers, lines.end()) << e.path;
+        if (pdf && numbers != lines.end()) {
+            EXPECT_GT(pdf->pageCount(), 0);
+            // As LibreOffice lays the document out, each number of the table stands on one line of its
+            // cell: whole among the words of a page, not broken in two ("1.0800" above "0000").
+            const QStringList printed = QString::fromStdString(numbers->substr(8)).split(QLatin1Char(' '));
+            EXPECT_GT(printed.size(), 100) << e.path;
+            QStringList words;
+            int tablePage = -1;
+            for (int p = 0; p < pdf->pageCount(); ++p) {
+                const QStringList on = pdf->getAllText(p).text().split(
+                    QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+                if (tablePage < 0 && on.contains(printed.front()))
+                    tablePage = p;
+                words += on;
+            }
+            QStringList broken;
+            for (const QString& number : printed)
+                if (!words.contains(number))
+                    broken << number;
+            EXPECT_TRUE(broken.isEmpty()) << e.path << ": " << broken.size() << " of " << printed.size()
+                                          << " numbers are not whole on their page, the first "
+                                          << (broken.isEmpty() ? "" : broken.front().toStdString());
+            // The table's first page as it prints, for a look.
+            if (tablePage >= 0) {
+                const QImage page = pdf->render(tablePage, (pdf->pagePointSize(tablePage) * 1.5).toSize());
+                EXPECT_TRUE(page.save(QString::fromStdString(std::string(OVERTONIA_SHOTS) +
+                                                             "/overtonia-report-table-" +
+                                                             std::to_string(e.channel) + ".png")));
+            }
+        }
         office.DestroyWindow();
     }
 

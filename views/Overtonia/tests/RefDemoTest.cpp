@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -176,6 +177,60 @@ TEST(OvertoniaDemoCompare, TwoSavedTestsAddedTickedAndComparedAsTheReferenceRead
         EXPECT_EQ(shown[r][4], ref[r][3]) << "order " << ref[r][0].toStdString();
     }
     EXPECT_EQ(shown[4][2].toStdString(), "1.710000"); // order 5: 1.5 x 1.14 A
+}
+
+// The analyser's link is lost while the test records (the simulator drops every update's query after the
+// lead-in and some 30 frames): "网络已断开,是否分析当前数据？" answered Yes (an answer:yes step) analyses
+// the frames recorded until then; the test is saved, and its unit report exported from 报表 (401, 导出),
+// with every unit and the limit table ticked, after which the demo ends by itself, the report options closed
+// for it. The report's limit table is what
+// iec61000_3_2_ref.py judges on the saved file.
+TEST(OvertoniaDemoLostLink, AYesToTheLostLinksQuestionAnalysesWhatWasRecordedAndItsReportIsExported)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    fs::path cfg, scenario;
+    const fs::path root = Prepare("overtonia-lost", 0, 20, Scenario(), cfg, scenario);
+    const std::vector<std::string> args = {
+        "--model",    "QW760",
+        "--plugin",   "Overtonia",
+        "--view",     "新测试视图",
+        "--sim-args", "--scenario " + scenario.string() + " --fault kind=drop,target=ex,after=70,count=0",
+        "--save",     (root / "lost").string(),
+        "--command",  "101",
+        "--import",   cfg.string(),
+        "--press",    "导入标准配置",
+        "--command",  "102",
+        "--press",    "开始",
+        "--do",       "answer:yes",
+        "--press",    "确定",
+        "--command",  "402",
+        "--command",  "401",
+        "--click",    "6202",
+        "--click",    "6179",
+        "--press",    "导出",
+        "--seconds",  "1"};
+    const support::DemoRun run = support::RunLiveViewDemo(x, root, args, {}, 240s);
+    std::printf("%s", run.out.c_str());
+    ASSERT_EQ(run.code, 0) << "the demo did not end by itself";
+    EXPECT_TRUE(run.Says("box IEC61000-3-2分析: 网络已断开,是否分析当前数据？"));
+    EXPECT_TRUE(run.Says("answer yes"));
+    EXPECT_EQ(run.out.find("no button"), std::string::npos);
+    const std::string saved = overtonia::demo::SavedPath(run.out);
+    ASSERT_FALSE(saved.empty());
+    // The frames recorded before the loss: fewer than the test's 80 of its 20 s.
+    std::ifstream file(saved, std::ios::binary);
+    std::vector<char> head(3176);
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    uint32_t frames = 0;
+    std::memcpy(&frames, head.data() + 16, 4);
+    EXPECT_GT(frames, 0u);
+    EXPECT_LT(frames, 80u);
+    const fs::path document = root / "lost_单元1.docx";
+    ASSERT_TRUE(fs::exists(document)) << run.out;
+    const std::string checked = support::CommandOutput("/usr/bin/python3 " OVERTONIA_CHECK_REPORT " '" +
+                                                       document.string() + "' '" + saved + "' 1");
+    EXPECT_NE(checked.find("\ncells ok\n"), std::string::npos) << checked;
 }
 
 // Class A fails at order 5 (1.3 A against 1.14 A); B (1.71 A) passes; C above 25 W fails at order 5

@@ -104,8 +104,13 @@ std::string StoreTest(int frames = 8)
     s.standard.durationMs = frames * 250;
     s.standard.useSetRatedPower = 1;
     s.standard.setRatedPower = 50;
+    // Judged as a saved test is (the view judges it again when it opens it): the writer takes no test
+    // without its evaluation.
+    Evaluators judged;
+    judged.push_back(CreateQueryLimits(0));
+    judged.back()->Evaluate(record.Frames(), 0, s.standard.durationMs);
     const std::string path = TestFolder() + "stored" + std::to_string(frames) + ".ihd_3_2";
-    EXPECT_EQ(record.Write(s, path, Evaluators{}), 0);
+    EXPECT_EQ(record.Write(s, path, judged), 0);
     return path;
 }
 

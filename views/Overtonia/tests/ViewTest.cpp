@@ -79,8 +79,13 @@ std::string StoreTest(const std::string& name)
     s.standard.testTime = 20;
     s.standard.durationMs = 20000;
     s.standard.startTime = 1700000000;
+    // Judged as a saved test is (the view judges it again when it opens it): the writer takes no test
+    // without its evaluation.
+    Evaluators judged;
+    judged.push_back(CreateQueryLimits(0));
+    judged.back()->Evaluate(record.Frames(), 0, s.standard.durationMs);
     const std::string path = TestFolder() + name;
-    EXPECT_EQ(record.Write(s, path, Evaluators{}), 0);
+    EXPECT_EQ(record.Write(s, path, judged), 0);
     return path;
 }
 
@@ -580,7 +585,8 @@ TEST(View, TheRibbonShowsEachModesGroups)
 }
 
 // ---------------------------------------------------------------------------------------------------
-// The result views' part of the report, written by the document writer and read back by python-docx.
+// The result views' part of the report, written by the document writer and read back by python-docx. The
+// table's numbers have four decimals there, one line in each of its nine columns.
 
 #include "report/word_report/Docwright.h"
 
@@ -617,7 +623,7 @@ TEST(Export, TheTableAndAChartWriteThemselvesIntoTheReport)
     const std::vector<std::string> lines = ReadBack(read);
     const std::vector<std::string> expected = {
         "41 9", "谐波次数|限值1|限值2|读数平均值|<限值1|<限值2|读数最大值|<限值2|通过/失败", "单元1",
-        "5|1.14000000|1.71000000|1.30000000|否|是|1.30000000|是|失败", "1"};
+        "5|1.1400|1.7100|1.3000|否|是|1.3000|是|失败", "1"};
     EXPECT_EQ(lines, expected);
 }
 
@@ -662,7 +668,7 @@ TEST(Export, ATickedUnitsDocumentIsItsSummaryThenTheTickedViews)
         "print(sum(1 for x in d.tables for r in x.rows for c in r.cells if c.text == '单元1'))\"";
     const std::vector<std::string> lines = ReadBack(read);
     // The summary's unit cell and the table's unit row both say 单元1; the chart is the one picture.
-    const std::vector<std::string> expected = {
-        "41 9", "单元1", "5|1.14000000|1.71000000|1.30000000|否|是|1.30000000|是|失败", "1", "2"};
+    const std::vector<std::string> expected = {"41 9", "单元1", "5|1.1400|1.7100|1.3000|否|是|1.3000|是|失败",
+                                               "1", "2"};
     EXPECT_EQ(lines, expected);
 }

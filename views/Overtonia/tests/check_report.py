@@ -9,11 +9,13 @@ Prints, one a line:
     inline <count of inline pictures>
     table <rows> <columns>                     (the last table of the document)
     cells ok | cells <count> differ: <first differences>
+    numbers <the table's numbers of orders 2 to 40, blank-separated>
 The table's order rows (2 to 40) are compared with iec61000_3_2_ref.py's rows for that unit: every text
-equal, numbers to 1e-6.
+equal, numbers as the reference's rounded to four decimals.
 """
 
 import os
+import re
 import subprocess
 import sys
 
@@ -63,10 +65,14 @@ for line in ref:
 
 
 def same(a, b):
+    # The document prints the reference's number with four decimals, rounded: one line in its column.
+    if a == b:
+        return True  # texts, and the order column's whole numbers
     try:
-        return abs(float(a) - float(b)) <= 1e-6
+        value = float(b)
     except ValueError:
-        return a == b
+        return False
+    return re.fullmatch(r'-?\d+\.\d{4}', a) is not None and abs(float(a) - value) <= 0.00005 + 1e-12
 
 
 differ = []
@@ -76,3 +82,5 @@ for n in range(2, 41):
     if theirs is None or len(theirs) != 9 or not all(same(a, b) for a, b in zip(mine, theirs)):
         differ.append('order %d: %s vs %s' % (n, '|'.join(mine), '|'.join(theirs or [])))
 print('cells ok' if not differ and len(rows) == 39 else 'cells %d differ: %s' % (len(differ), '; '.join(differ[:3])))
+numbers = [c.text for n in range(2, 41) for c in table.rows[n].cells[1:] if re.fullmatch(r'-?[\d.]+', c.text)]
+print('numbers ' + ' '.join(numbers))

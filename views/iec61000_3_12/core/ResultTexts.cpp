@@ -45,6 +45,11 @@ Cell RsceCell(bool has, double value)
     return {has && value != -1 ? Number("%.4lf", value) : kNoValue, kBlack};
 }
 
+Cell NeededRsceCell(bool has, double value)
+{
+    return {has && value != -1 ? NeededRsceText(value) : kNoValue, kBlack};
+}
+
 } // namespace
 
 std::vector<std::array<Cell, kResultColumns>> ResultRows(const CHarmonicAnalysis& unit)
@@ -62,8 +67,8 @@ std::vector<std::array<Cell, kResultColumns>> ResultRows(const CHarmonicAnalysis
         const double maxRsce = index == kThdIndex    ? s.rsceMaxThd
                                : index == kPwhdIndex ? s.rsceMaxPwhd
                                                      : unit.Order(index).rsceForMax;
-        row[1] = RsceCell(has, avgRsce);
-        row[2] = RsceCell(has, maxRsce);
+        row[1] = NeededRsceCell(has, avgRsce);
+        row[2] = NeededRsceCell(has, maxRsce);
         row[3] = RsceCell(row[2].text != kNoValue, unit.LimitRsce());
         const double limit = unit.GetLimit(index);
         row[4].text = limit == -1 ? kNoValue : Number("%.4lf", limit);
@@ -96,6 +101,13 @@ std::string ResultsDump(const std::string& name, const Evaluators& evaluators, c
     }
     out += "dump end\n";
     return out;
+}
+
+std::string NeededRsceText(double rsce)
+{
+    if (!std::isnan(rsce) && rsce < kRsceMin)
+        return "≤33.00";
+    return Number("%.4lf", rsce);
 }
 
 std::string MinRsceText(double rsceForLimits)

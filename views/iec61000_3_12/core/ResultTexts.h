@@ -34,6 +34,11 @@ std::string Number(const char* format, double value);
 // "dump end"; cells joined by tabs. units: the unit numbers (1-based) of the evaluators in order.
 std::string ResultsDump(const std::string& name, const Evaluators& evaluators, const std::vector<int>& units);
 
+// A needed Rsce (by a quantity's average or maximum, or the minimum required one) as the table and the
+// report print it: "≤33.00" below 33, where the limit lines begin (the value is within its line at the
+// smallest Rsce the lines know; a need below zero is a value under the line's value at zero), else
+// "%.4lf"; "------" when it is not a number.
+std::string NeededRsceText(double rsce);
 // The report's "MinRsce": "≥350.00" at 350, "≤33.00" at 33, else "%.4lf" of the clamped value.
 std::string MinRsceText(double rsceForLimits);
 // The report's "I3Max", "I5", "I7": "%.4f%(<5%)" below 5, "%.4f%(≥5%)" otherwise.

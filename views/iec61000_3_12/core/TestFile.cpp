@@ -106,6 +106,11 @@ int CHarmonicTestFile::Write(const TestSettings& settings, const std::string& pa
     m_block1 = frames.front()->harmonicCount();
     m_block3 = frames.front()->powerCount();
     const int present = PresentUnits();
+    // The result is "no unit failed": over evaluators that never ran, that would be 成功 for a test nobody
+    // judged.
+    for (int k = 0; k < present; ++k)
+        if (!evaluators[static_cast<size_t>(k)].Evaluated())
+            return overtonia::kWriteNotEvaluated;
     // Any recorded unit that failed fails the test: the first unit's result alone let a failing second
     // unit pass.
     bool failed = false;

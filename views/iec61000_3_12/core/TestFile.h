@@ -55,8 +55,10 @@ public:
     void SetUnits(int unitSlots, std::span<const int32_t> unitFlags);
     uint64_t FrameSize() const;
 
-    // 0 on success, -1 without frames, else the system's error number. The file is replaced whole: a failed
-    // write leaves what was there. The result is "失败" when any recorded unit has a verdict message.
+    // 0 on success, -1 without frames, overtonia::kWriteNotEvaluated (nothing written) unless every
+    // recorded unit's evaluator has judged the frames, else the system's error number. The file is
+    // replaced whole: a failed write leaves what was there. The result is "失败" when any recorded unit has
+    // a verdict message.
     int Write(const TestSettings& settings, const std::string& path, const Evaluators& evaluators);
 
     std::string GetTestTime() const { return m_timeText; }

@@ -80,6 +80,7 @@ struct Case {
     std::map<int, double> ratio;
     double thd;
     const char* minRsce;
+    const char* neededRsce; // the minimum required Rsce ("最小短路比")
     const char* result;
     const char* colour;
 };
@@ -94,9 +95,10 @@ TEST(Iec312Report, UnitReportCarriesTheValuesInTheirFormsAndTheResultInItsColour
     // THD give (10.8 - 10) / 0.04 = 20, drawn at 33; order 5 at 14.82 % gives 120.5, where its limit is 14.82
     // % (passed).
     const Case cases[] = {
-        {"high", {{5, 26.0}}, 24.0, "≥350.00", "失败", "FF0000"},
-        {"low", {{5, 10.8}}, 11.0, "≤33.00", "成功", "008000"},
-        {"mid", {{5, 14.82}}, 11.0, "120.5000", "成功", "008000"},
+        // The minimum required Rsce is the largest need: 400, 20 (below 33, where the lines begin) and 120.5.
+        {"high", {{5, 26.0}}, 24.0, "≥350.00", "400.0000", "失败", "FF0000"},
+        {"low", {{5, 10.8}}, 11.0, "≤33.00", "≤33.00", "成功", "008000"},
+        {"mid", {{5, 14.82}}, 11.0, "120.5000", "120.5000", "成功", "008000"},
     };
     for (const Case& c : cases) {
         TestSettings settings;
@@ -117,6 +119,7 @@ TEST(Iec312Report, UnitReportCarriesTheValuesInTheirFormsAndTheResultInItsColour
         ASSERT_TRUE(fs::exists(report.CopyPath()));
         const auto lines = Lines("/usr/bin/python3 " READ_SUMMARY " '" + report.DocumentPath() + "'");
         EXPECT_EQ(After(lines, "短路比限值").first, c.minRsce) << c.name;
+        EXPECT_EQ(After(lines, "最小短路比").first, c.neededRsce) << c.name;
         EXPECT_EQ(After(lines, "测试时长").first, "01:02:03:456");
         EXPECT_EQ(After(lines, "测试单元").first, "单元2");
         EXPECT_EQ(After(lines, "电流量程").first, "20.0000A");

@@ -97,6 +97,12 @@ def num(v):
     return "------" if math.isnan(v) else "%.4f" % v
 
 
+def need(v):
+    # The lines begin at Rsce 33: a quantity that needs less (a value under the line's value at Rsce 0
+    # needs less than nothing) is within its line at the smallest Rsce, and reads so.
+    return "------" if math.isnan(v) else ("≤33.00" if v < 33 else "%.4f" % v)
+
+
 class Unit:
     """One unit's frames as arrays: harmonic (frames x 41 x 4), power (frames x 41 x 4), summary (x 14)."""
 
@@ -214,8 +220,8 @@ class Unit:
             cells = ["THD" if k == THD else "PWHD" if k == PWHD else str(k)]
             ra = self.rsce_avg.get(k, -1.0)
             rm = self.rsce_max.get(k, -1.0)
-            cells.append(num(ra) if has and ra != -1 else "------")
-            cells.append(num(rm) if has and rm != -1 else "------")
+            cells.append(need(ra) if has and ra != -1 else "------")
+            cells.append(need(rm) if has and rm != -1 else "------")
             cells.append(num(clamp(self.rsce)) if cells[2] != "------" else "------")
             lim = self.limit(k)
             cells.append("------" if lim == -1 else num(lim))

@@ -180,6 +180,12 @@ void FlickerDataStore::ClearLocked()
 
 bool FlickerDataStore::SaveFile(int verdict, const std::string& path, const FlickerSettings& settings) const
 {
+    return SaveFile(std::string(ResultText(verdict)), path, settings);
+}
+
+bool FlickerDataStore::SaveFile(const std::string& resultText, const std::string& path,
+                                const FlickerSettings& settings) const
+{
     std::lock_guard guard(lock_);
     if (frames_.empty())
         return false;
@@ -201,7 +207,7 @@ bool FlickerDataStore::SaveFile(int verdict, const std::string& path, const Flic
         writeAt(o, 28 + 4 * i, ifsCount_[i]);
         writeAt(o, 56 + 4 * i, cpfCount_[i]);
     }
-    const std::wstring wide = UTF8ToUnicode(ResultText(verdict));
+    const std::wstring wide = UTF8ToUnicode(resultText.c_str());
     const std::string ansi = Unicode2MBCS(wide.c_str());
     std::copy_n(ansi.begin(), std::min(ansi.size(), kResultTextSize - 1), out.begin() + kResultTextAt);
     const auto block = settings.Encode();

@@ -95,6 +95,9 @@ public:
     // Writes the result file (atomically replacing an earlier one). False, with nothing written, when
     // there is no frame or the file cannot be written.
     bool SaveFile(int verdict, const std::string& path, const FlickerSettings& settings) const;
+    // The same with the result text given (UTF-8; a test that ended early says so in it).
+    bool SaveFile(const std::string& resultText, const std::string& path,
+                  const FlickerSettings& settings) const;
     // Replaces the content with the file's; false (store cleared) for a missing, cut or damaged file.
     bool LoadFile(const std::string& path);
 

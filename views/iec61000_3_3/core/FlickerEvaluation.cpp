@@ -1,12 +1,20 @@
 #include "views/iec61000_3_3/core/FlickerEvaluation.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace glimmer33 {
 
 bool ExceedsLimit(double value, float limit)
 {
     return static_cast<float>(value) > limit;
+}
+
+std::string EarlyEndText(bool failed, int completed, int periods)
+{
+    char mark[96];
+    std::snprintf(mark, sizeof mark, "（提前结束，完成%d/%d个周期）", completed, periods);
+    return std::string(failed ? "失败" : "未完成") + mark;
 }
 
 void FlickerEvaluation::Init(FrameList frames, const FlickerSettings& settings)
@@ -241,6 +249,48 @@ int FlickerEvaluation::GetTestVerdict()
         if (settings_.units[static_cast<size_t>(u)] == 1 && GetVerdict(u) == VERDICT_FAIL)
             return VERDICT_FAIL;
     return GetVerdict(settings_.FirstUnit());
+}
+
+int FlickerEvaluation::CompletedPeriods(int unit)
+{
+    return std::min(PstCount(unit), std::max(settings_.periodCount, 0));
+}
+
+bool FlickerEvaluation::EndedEarly(int unit)
+{
+    return hasFrames_ && settings_.periodCount > 0 && CompletedPeriods(unit) < settings_.periodCount;
+}
+
+bool FlickerEvaluation::TestEndedEarly()
+{
+    for (int u = 0; u < kMaxUnits; ++u)
+        if (settings_.units[static_cast<size_t>(u)] == 1 && EndedEarly(u))
+            return true;
+    return false;
+}
+
+int FlickerEvaluation::TestCompletedPeriods(bool mostCompleted)
+{
+    int fewest = std::max(settings_.periodCount, 0), most = 0;
+    bool any = false;
+    for (int u = 0; u < kMaxUnits; ++u) {
+        if (settings_.units[static_cast<size_t>(u)] != 1)
+            continue;
+        any = true;
+        fewest = std::min(fewest, CompletedPeriods(u));
+        most = std::max(most, CompletedPeriods(u));
+    }
+    if (!any)
+        return 0;
+    return mostCompleted ? most : fewest;
+}
+
+std::string FlickerEvaluation::TestResultText()
+{
+    const int verdict = GetTestVerdict();
+    if (TestEndedEarly())
+        return EarlyEndText(verdict == VERDICT_FAIL, TestCompletedPeriods(), settings_.periodCount);
+    return ResultText(verdict);
 }
 
 } // namespace glimmer33

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace glimmer33 {
@@ -24,6 +25,12 @@ inline constexpr double kNoFrames = -2;
 // True when a value exceeds a limit, compared in single precision. Values not yet there (-1, -2) and
 // values equal to the limit pass.
 bool ExceedsLimit(double value, float limit);
+
+// The verdict of a test (or of one of its units) that ended before its periods were complete: a failure in
+// a completed period stays "失败", any other verdict is "未完成", each followed by
+// "（提前结束，完成<completed>/<periods>个周期）" (UTF-8). Judged on its completed periods alone such a
+// test would read as passed, which it has not.
+std::string EarlyEndText(bool failed, int completed, int periods);
 
 class FlickerEvaluation {
 public:
@@ -57,6 +64,18 @@ public:
     int GetVerdict(int unit);
     // The test's verdict over the units it took: failed when any of them failed, else the first one's.
     int GetTestVerdict();
+
+    // The periods a unit completed (its Pst values), at most the test's period count.
+    int CompletedPeriods(int unit);
+    // A test stopped before its periods were complete: some unit it took has fewer completed periods than
+    // the settings call for. Its verdicts say so (EarlyEndText).
+    bool EndedEarly(int unit);
+    bool TestEndedEarly();
+    // The fewest periods a unit of the test completed; the most for mostCompleted.
+    int TestCompletedPeriods(bool mostCompleted = false);
+    // The test's verdict as its result file, its tip and the result list read it: ResultText of
+    // GetTestVerdict, or EarlyEndText for a test that ended early (UTF-8).
+    std::string TestResultText();
 
 private:
     struct Unit {

@@ -55,6 +55,14 @@ const char* VerdictText(int verdict)
     }
 }
 
+// A unit of a test stopped before its periods were complete says so.
+std::string UnitVerdictText(FlickerEvaluation& eval, int unit, int verdict)
+{
+    if (eval.EndedEarly(unit))
+        return EarlyEndText(verdict == VERDICT_FAIL, eval.CompletedPeriods(unit), eval.PeriodCount());
+    return VerdictText(verdict);
+}
+
 void Append(std::string& out, const TableRow& row)
 {
     for (size_t i = 0; i < row.size(); ++i) {
@@ -188,7 +196,7 @@ std::string DumpFinalTables(FlickerEvaluation& eval, const FrameList& frames)
             const auto mean = eval.DmaxAverage(u);
             out += FormatInt("单元%d\t平均dmax\t", u + 1) +
                    (mean ? Format("%.6f", *mean) : std::string("---")) + "\t" +
-                   VerdictText(eval.JudgeDmaxAverage(u)) + "\n";
+                   UnitVerdictText(eval, u, eval.JudgeDmaxAverage(u)) + "\n";
         }
         return out;
     }
@@ -200,7 +208,7 @@ std::string DumpFinalTables(FlickerEvaluation& eval, const FrameList& frames)
             Append(out, row);
         out += Format("U(V):\t%.2f \n", eval.LastU(u));
         out += Format("Freq(Hz):\t%.2f \n", eval.LastF(u));
-        out += std::string("结论\t") + VerdictText(eval.GetVerdict(u)) + "\n";
+        out += std::string("结论\t") + UnitVerdictText(eval, u, eval.GetVerdict(u)) + "\n";
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include "app/device/IDevController.h"
 #include "app/device/QwDevice.h"
 #include "app/device/tests/AnalyserBench.h"
+#include "app/shell/sdk/CommandUpdate.h"
 #include "base/ProgramFolder.h"
 #include "compat/winmsg/WinMsg.h"
 #include "tests/support/CommandOutput.h"
@@ -437,4 +438,94 @@ TEST(Glimmer33Live, ARefusedStartLeavesTheAnalyserConnected)
     EXPECT_EQ(lost.count.load(), 0);
     EXPECT_EQ(view->CanClose(0, 0), 1);
     EXPECT_FALSE(bench.device.IsConnected());
+}
+
+// 停止 before the periods are complete. Stopped before its first period ended, a test has nothing to report
+// or save and stays as it was. Stopped after three periods or more, it is judged on the periods it
+// completed: the tip says that it ended early and how many periods it has, 报表 and 保存本次测试 are offered,
+// and the saved file holds the periods, which flicker_ref.py, written apart, judges to the same table,
+// the same early-end verdict per unit and the same result text (the file's, in the ANSI code page);
+// reopened, the file says the same.
+TEST(Glimmer33Live, AStoppedTestKeepsItsCompletedPeriodsAndSaysThatItEndedEarly)
+{
+    Bench bench;
+    ASSERT_TRUE(bench.sim.started());
+    ASSERT_TRUE(bench.device.Create(&bench.info));
+    User user(bench.device, "stopped");
+    COrvixFlickerView* view = user.view;
+    const auto enabled = [view](int id) {
+        shell::CommandUpdate update;
+        update.id = id;
+        view->OnUpdate(&update, nullptr);
+        return update.enabled;
+    };
+    const auto start = [&] {
+        view->OnCommand(1200, nullptr, nullptr);
+        CSetDlg* settings = view->SettingsDialog();
+        ASSERT_TRUE(settings->isVisible()) << (user.boxes.empty() ? "" : user.boxes.back());
+        for (const char* unit : {"9051", "9053"})
+            if (auto* box = settings->findChild<QCheckBox*>(QString::fromLatin1(unit)); box->isChecked())
+                box->setChecked(false);
+        view->StartTest();
+        ASSERT_TRUE(view->Started()) << (user.boxes.empty() ? "" : user.boxes.back());
+        ASSERT_TRUE(view->Running());
+    };
+
+    // At once after the initialisation: no period has ended yet (each takes three updates of a second).
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(view->Store().PstList(0).empty());
+    view->OnCommand(103, nullptr, nullptr);
+    EXPECT_FALSE(view->Running());
+    EXPECT_TRUE(user.tips.empty());
+    EXPECT_FALSE(enabled(1203));
+    EXPECT_FALSE(enabled(1204));
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_FALSE(enabled(1203));
+    EXPECT_FALSE(enabled(1204));
+    ASSERT_TRUE(PumpUntil([&] { return view->Store().PstList(0).size() >= 3; }, std::chrono::seconds(120)));
+    view->OnCommand(103, nullptr, nullptr);
+    EXPECT_FALSE(view->Running());
+    ASSERT_EQ(user.tips.size(), 1u);
+    const std::string tip = user.tips[0];
+    EXPECT_NE(tip.find("提前结束"), std::string::npos) << tip;
+    EXPECT_TRUE(enabled(1203));
+    EXPECT_TRUE(enabled(1204));
+
+    user.boxes.clear();
+    const std::string saved = view->SaveTest();
+    ASSERT_EQ(saved, COrvixFlickerView::DataFolder() + "stopped.f33")
+        << (user.boxes.empty() ? "" : user.boxes[0]);
+    const std::string python = std::string("/usr/bin/python3 ") + GLIMMER33_REF;
+    const std::string ref = support::CommandOutput(python + " " + saved);
+    const int completed = static_cast<int>(view->Evaluation().PstCount(0));
+    ASSERT_GE(completed, 3);
+    ASSERT_LT(completed, 12);
+    // The tip's text is the reference's result of the saved file, and the file holds it.
+    EXPECT_EQ(support::CommandOutput(python + " --result " + saved), tip + "\n");
+    EXPECT_EQ(support::CommandOutput("/usr/bin/python3 -c \"import sys; print(open(sys.argv[1], 'rb').read()"
+                                     "[88:360].split(b'\\0')[0].decode('gbk'))\" " +
+                                     saved),
+              tip + "\n");
+    // Per unit: each unit's own early-end verdict (unit 1 fails once its period 5, over the Pst limit, is
+    // among them), which the number view's dump form of the reference ends each unit with.
+    const std::string verdicts = support::CommandOutput(python + " --verdict " + saved);
+    ASSERT_EQ(verdicts.rfind("单元1\t", 0), 0u) << verdicts;
+    const std::string first =
+        verdicts.substr(verdicts.find('\t') + 1, verdicts.find('\n') - verdicts.find('\t') - 1);
+    EXPECT_NE(first.find("（提前结束，完成"), std::string::npos) << verdicts;
+    EXPECT_NE(verdicts.find("单元3\t未完成（提前结束，完成"), std::string::npos) << verdicts;
+    EXPECT_NE(ref.find("结论\t" + first + "\n"), std::string::npos) << ref;
+    // The number view's final table of unit 1 is the reference's: the completed periods' values, the
+    // others empty.
+    auto* numbers = dynamic_cast<CGeneralNumberView*>(view->Manager()->View(301));
+    ASSERT_NE(numbers, nullptr);
+    EXPECT_EQ(Rows(*numbers->Table()), ReferenceRows(ref, 1)) << ref;
+    const std::string shots = std::string(GLIMMER33_SHOTS) + "/screenshots";
+    fs::create_directories(shots);
+    EXPECT_TRUE(user.host.grab().save(QString::fromStdString(shots + "/glimmer33-live-stopped.png")));
+
+    user.tips.clear();
+    ASSERT_TRUE(view->LoadResultFile(saved));
+    EXPECT_EQ(user.tips, std::vector<std::string>{tip});
 }

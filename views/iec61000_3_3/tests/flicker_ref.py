@@ -7,7 +7,12 @@ single-precision values the user typed, and prints the final tables as the suite
 
   flicker_ref.py FILE            the final tables
   flicker_ref.py --verdict FILE  one line per unit: "单元N<TAB>失败|通过|无数据"
+  flicker_ref.py --result FILE   the test's result text (any unit failing fails it)
   flicker_ref.py --size FILE     the size the header's counts call for
+
+A test that holds fewer completed periods (Pst values) than its settings call for was stopped early: a
+failure stays "失败", anything else reads "未完成", each followed by "（提前结束，完成k/N个周期）" with the
+unit's completed periods k (the fewest of the units for the test's result).
 """
 import math
 import struct
@@ -138,8 +143,18 @@ def verdict_dmax(s, r):
     return 0 if exceeds(mean, s['manualDmaxLimit']) else 1
 
 
-def verdict_text(v):
+def verdict_text(v, completed=None, periods=None):
+    if completed is not None and periods and completed < periods:
+        return '%s（提前结束，完成%d/%d个周期）' % ('失败' if v == 0 else '未完成', completed, periods)
     return {0: '失败', 1: '通过', 2: '通过'}.get(v, '无数据')
+
+
+def completed(s, r):
+    return min(len(r['pst']), max(s['periodCount'], 0))
+
+
+def unit_verdict(s, r):
+    return verdict_flicker(s, r) if s['testMode'] == 151 else verdict_dmax(s, r)
 
 
 def dump_flicker(f):
@@ -165,7 +180,7 @@ def dump_flicker(f):
         out.append('\t'.join([' ', '', '', '', '', plt]))
         out.append('U(V):\t%.2f ' % r['u'])
         out.append('Freq(Hz):\t%.2f ' % r['f'])
-        out.append('结论\t' + verdict_text(verdict_flicker(s, r)))
+        out.append('结论\t' + verdict_text(verdict_flicker(s, r), completed(s, r), n))
     return out
 
 
@@ -204,7 +219,8 @@ def dump_dmax(f):
         r = unit_results(f['frames'], unit, s['periodCount'])
         mean = dmax_mean(s, r)
         out.append('单元%d\t平均dmax\t%s\t%s' % (unit + 1, '---' if mean is None else '%.6f' % mean,
-                                                 verdict_text(verdict_dmax(s, r))))
+                                                 verdict_text(verdict_dmax(s, r), completed(s, r),
+                                                              s['periodCount'])))
     return out
 
 
@@ -215,8 +231,25 @@ def main(argv):
         for unit in range(7):
             if s['units'][unit] == 1:
                 r = unit_results(f['frames'], unit, s['periodCount'])
-                v = verdict_flicker(s, r) if s['testMode'] == 151 else verdict_dmax(s, r)
-                print('单元%d\t%s' % (unit + 1, verdict_text(v)))
+                print('单元%d\t%s' % (unit + 1, verdict_text(unit_verdict(s, r), completed(s, r),
+                                                           s['periodCount'])))
+        return 0
+    if len(argv) == 3 and argv[1] == '--result':
+        f = read_file(argv[2])
+        s = f['settings']
+        taken = [u for u in range(7) if s['units'][u] == 1]
+        results = [unit_results(f['frames'], u, s['periodCount']) for u in taken]
+        verdicts = [unit_verdict(s, r) for r in results]
+        # Any unit failing fails the test; otherwise the first unit's verdict stands.
+        v = 0 if 0 in verdicts else (verdicts[0] if verdicts else 2)
+        if v == -2:
+            text = ''
+        else:
+            text = {0: '失败', 1: '通过', 2: '通过'}[v]
+        fewest = min((completed(s, r) for r in results), default=0)
+        if results and fewest < s['periodCount']:
+            text = verdict_text(v, fewest, s['periodCount'])
+        print(text)
         return 0
     if len(argv) == 3 and argv[1] == '--size':
         f = read_file(argv[2])

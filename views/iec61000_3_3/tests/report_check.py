@@ -92,7 +92,12 @@ def main(argv):
     s = f['settings']
     verdict = flicker_ref.verdict_flicker(s, r) if s['testMode'] == 151 else flicker_ref.verdict_dmax(s, r)
     conclusion = [p.text for p in document.paragraphs if p.text.startswith('测试结论：')]
-    want = '测试结论：' + {0: '失败', 1: '通过', 2: 'NA'}.get(verdict, '')
+    done = flicker_ref.completed(s, r)
+    if s['periodCount'] > 0 and done < s['periodCount']:
+        # Stopped before its periods were complete: the conclusion says so.
+        want = '测试结论：' + flicker_ref.verdict_text(verdict, done, s['periodCount'])
+    else:
+        want = '测试结论：' + {0: '失败', 1: '通过', 2: 'NA'}.get(verdict, '')
     if conclusion != [want]:
         problems.append('conclusion %s, expected %s' % (conclusion, want))
     values = labelled_values(document)

@@ -1,4 +1,5 @@
 #include "views/kit/harmonic/HarmonicTestView.h"
+#include "views/kit/harmonic/core/TestRecord.h"
 
 #include "app/sdk/IBase.h"
 #include "app/sdk/IDevice.h"
@@ -625,6 +626,10 @@ void CHarmonicTestView::Save()
         name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
     const std::string path = folder + name + (hasSuffix ? "" : suffix);
     const int code = WriteRecord(path);
+    if (code == kWriteNotEvaluated) {
+        Ask(L"测试尚未分析，不能保存！", L"保存文件", wm::MB_OK | wm::MB_ICONWARNING);
+        return;
+    }
     if (code != 0) {
         const std::wstring text = L"保存文件失败！错误码:" + std::to_wstring(code);
         Ask(text.c_str(), L"保存文件", wm::MB_OK | wm::MB_ICONWARNING);

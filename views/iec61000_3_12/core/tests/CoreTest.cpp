@@ -488,6 +488,42 @@ TEST(Iec312File, WrittenFileReadsBackAndItsTableEqualsTheReferenceScript)
     fs::remove_all(folder);
 }
 
+// A quantity within its line already at Rsce 0 (a PWHD of 0 % "needs" (0 - 21) / 0.075 = -280) or below
+// 33, where the lines begin, reads "≤33.00" in the needed-Rsce columns; a need from 33 up is its number.
+// The table is the one iec61000_3_12_ref.py prints for the written file.
+TEST(Iec312File, ANeedBelowTheLinesStartReadsAsMetAtTheSmallestRsce)
+{
+    const std::string folder = TempFolder();
+    CHarmonicTestFile test;
+    const int32_t flags[7] = {1};
+    test.SetUnits(7, flags);
+    UnitValues v;
+    v.ratio = {{3, 4.0}, {5, 12.0}, {7, 2.0}};
+    v.thd = 10.0;
+    v.pwhd = 0.0;
+    for (const auto& f : Frames(std::vector<std::vector<UnitValues>>(4, {v})))
+        test.AppendFrame(f);
+    TestSettings s = Defaults();
+    Evaluators e;
+    ASSERT_TRUE(e[0].Evaluate(test.Frames(), 0, &s));
+    ASSERT_EQ(e[0].Table(), 0);
+    const std::string path = folder + "low.ihd_3_12";
+    ASSERT_EQ(test.Write(s, path, e), 0);
+    const std::string mine = ResultsDump("6012", e, {1});
+    EXPECT_EQ(mine, Capture(std::string("/usr/bin/python3 ") + IEC312_REF + " " + path));
+    const auto rows = ResultRows(e[0]);
+    ASSERT_EQ(rows.size(), 14u);
+    const auto& pwhd = rows[13];
+    EXPECT_EQ(pwhd[0].text, "PWHD");
+    EXPECT_EQ(pwhd[1].text, "≤33.00");
+    EXPECT_EQ(pwhd[2].text, "≤33.00");
+    EXPECT_EQ(rows[3][1].text, "50.0000"); // order 5: (12 - 10) / 0.04
+    EXPECT_EQ(rows[1][1].text, "≤33.00");  // order 3: (4 - 20) / 0.06 < 0
+    EXPECT_EQ(NeededRsceText(33.0), "33.0000");
+    EXPECT_EQ(NeededRsceText(32.99), "≤33.00");
+    fs::remove_all(folder);
+}
+
 TEST(Iec312File, DamagedFilesAreRefusedOrEndAtTheirLastWholeFrame)
 {
     const std::string folder = TempFolder();
@@ -532,6 +568,37 @@ TEST(Iec312File, DamagedFilesAreRefusedOrEndAtTheirLastWholeFrame)
     EXPECT_FALSE(fs::exists(folder + "empty.ihd_3_12"));
     EXPECT_EQ(none.Read(folder + "missing.ihd_3_12"), ReadStatus::cannotOpen);
     fs::remove_all(folder);
+}
+
+// A recorded unit whose evaluator has not judged the frames leaves the test unwritten: its result would be
+// "no unit failed", 成功, for a test nobody judged. Judged, it is written with the judgement's result.
+TEST(Iec312File, ATestWithoutItsEvaluationIsNotWritten)
+{
+    const std::string folder = TempFolder();
+    TestSettings s = Defaults();
+    CHarmonicTestFile t;
+    const int32_t flags[7] = {1, 0, 1};
+    t.SetUnits(7, flags);
+    UnitValues v;
+    v.i1 = 20;
+    v.ratio[5] = 50; // far above every order-5 line
+    for (int f = 0; f < 4; ++f)
+        t.AppendFrame(MakeFrame({v, UnitValues{}}));
+    for (int judged = 0; judged < 2; ++judged) {
+        Evaluators e;
+        for (int k = 0; k < judged; ++k)
+            ASSERT_TRUE(e[static_cast<size_t>(k)].Evaluate(t.Frames(), k, &s));
+        const std::string path = folder + "unjudged.ihd_3_12";
+        EXPECT_EQ(t.Write(s, path, e), overtonia::kWriteNotEvaluated) << judged;
+        EXPECT_FALSE(fs::exists(path)) << judged;
+    }
+    Evaluators e;
+    for (int k = 0; k < 2; ++k)
+        ASSERT_TRUE(e[static_cast<size_t>(k)].Evaluate(t.Frames(), k, &s));
+    ASSERT_EQ(t.Write(s, folder + "judged.ihd_3_12", e), 0);
+    const std::vector<uint8_t> b = FileBytes(folder + "judged.ihd_3_12");
+    ASSERT_GT(b.size(), 40u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + 24)), "\xca\xa7\xb0\xdc"); // 失败 in GBK
 }
 
 TEST(Iec312File, SettingsFileIsTheRecordAndTheIndexListsTheFolder)

@@ -473,7 +473,10 @@ TEST(Glimmer33ReportChild, TheDocumentsTextsFollowTheTestModeAndThePltCheck)
              s.pltCheck = 0;
              s.unValue = 230.0f;
          },
-         {{"Plt", "0.652000无效数据"}, {"额定电压", "230 V"}, {"测试结论", "通过"}}},
+         // Three of its twelve periods: judged on them, it says that it ended early.
+         {{"Plt", "0.652000无效数据"},
+          {"额定电压", "230 V"},
+          {"测试结论", "未完成（提前结束，完成3/12个周期）"}}},
         // Stopped in period 3, before the first Plt: no Plt of 0 judged "通过".
         {"stopped before the first Plt", [](FlickerSettings&) {}, {{"Plt", "未测得Plt"}}, 8},
     };

@@ -48,8 +48,9 @@ public:
                                                   std::span<const int32_t> unitFlags);
     uint64_t GetFrameSize() const;
 
-    // 0 on success, -1 without frames, else the system's error number. The file is replaced whole: a
-    // failed write leaves what was there.
+    // 0 on success, -1 without frames, kWriteNotEvaluated (nothing written) unless every unit of the frames
+    // has its evaluator and it has judged them, else the system's error number. The file is replaced
+    // whole: a failed write leaves what was there.
     int Write(const HarmonicTestSettings& settings, const std::string& path, const Evaluators& evaluators);
 
     // The verdict "失败" when any unit's evaluation has a note, else "成功"; the start-time text from the

@@ -87,6 +87,8 @@ public:
     const std::map<int, LimitNote>& GetNotes() const { return m_notes; }
     // "失败" when the unit has a note, else "成功".
     bool Failed() const { return !m_notes.empty(); }
+    // Whether Evaluate has judged frames (a unit never judged has neither a pass nor a failure).
+    bool Evaluated() const { return !m_results.empty(); }
 
     double GetPower() const { return max(SummaryMax::activePower); }
     double GetPowerFactor() const { return max(SummaryMax::powerFactor); }

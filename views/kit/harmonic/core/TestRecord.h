@@ -32,6 +32,10 @@ enum class ReadStatus {
     badUnits,  // the test's own header fields refused (unit count, entry counts), or frames without a unit
 };
 
+// What a record's Write returns for a test without its evaluation (a unit not judged): nothing is
+// written, as a file's verdict is that evaluation's.
+inline constexpr int kWriteNotEvaluated = -2;
+
 // How a header's frames are cut: the units each frame holds and the entry counts of its blocks.
 struct FrameShape {
     uint32_t units = 0, a = 0, b = 0;

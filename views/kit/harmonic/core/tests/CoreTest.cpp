@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 
@@ -680,7 +681,64 @@ TEST(TestFile, WriteWithoutFramesOrIntoAMissingFolderFails)
     EXPECT_EQ(empty.Write(HarmonicTestSettings{}, TempFolder() + "x.ihd_3_2", none), -1);
     CHarmonicTestFile record;
     record.AddFrame(5, RecordOf(1.0), kUnits2And4);
-    EXPECT_EQ(record.Write(HarmonicTestSettings{}, TempFolder() + "no/x.ihd_3_2", none), ENOENT);
+    Evaluators judged;
+    for (int u = 0; u < 2; ++u) {
+        judged.push_back(CreateQueryLimits(0));
+        judged.back()->SetLimitTable(&Shipped(), 0);
+        judged.back()->Evaluate(record.Frames(), u, 250);
+    }
+    EXPECT_EQ(record.Write(HarmonicTestSettings{}, TempFolder() + "no/x.ihd_3_2", judged), ENOENT);
+}
+
+// A test whose units were not all judged is not written: its verdict would be "no unit failed", 成功, for a
+// test nobody judged. Judged, the same record is written with the judgement's verdict.
+TEST(TestFile, ATestWithoutItsEvaluationIsNotWritten)
+{
+    const std::string folder = TempFolder();
+    CHarmonicTestFile record;
+    for (int f = 0; f < 3; ++f)
+        record.AddFrame(5, RecordOf(1.0 + f), kUnits2And4);
+    const auto judged = [&](int count) {
+        Evaluators e;
+        for (int u = 0; u < 2; ++u) {
+            e.push_back(CreateQueryLimits(0));
+            e.back()->SetLimitTable(&Shipped(), 0);
+            if (u < count)
+                e.back()->Evaluate(record.Frames(), u, 750);
+        }
+        return e;
+    };
+    struct Case {
+        const char* name;
+        std::function<Evaluators()> evaluators;
+    };
+    const Case cases[] = {
+        {"none", [] { return Evaluators{}; }},
+        {"made, never judged", [&] { return judged(0); }},
+        {"the second unit not judged", [&] { return judged(1); }},
+        {"one for two units",
+         [&] {
+             Evaluators e = judged(2);
+             e.pop_back();
+             return e;
+         }},
+        {"a missing one",
+         [&] {
+             Evaluators e = judged(2);
+             e[1].reset();
+             return e;
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder + "unjudged.ihd_3_2";
+        EXPECT_EQ(record.Write(HarmonicTestSettings{}, path, c.evaluators()), kWriteNotEvaluated) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+    }
+    const std::string path = folder + "judged.ihd_3_2";
+    ASSERT_EQ(record.Write(HarmonicTestSettings{}, path, judged(2)), 0);
+    const std::vector<uint8_t> b = FileBytes(path);
+    ASSERT_GT(b.size(), 44u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + 28)), "\xca\xa7\xb0\xdc"); // 失败 in GBK
 }
 
 TEST(TestFile, TheVerdictFailsWhenAnyUnitFailed)

@@ -102,8 +102,12 @@ std::string Written312(const std::string& folder)
         test.AppendFrame(MakeFrame(2, 1.5 + f));
     iec312::TestSettings settings;
     settings.standard.startTime = 1700000000;
+    // Judged, as the writer takes no test without its evaluation.
+    iec312::Evaluators judged;
+    for (int k = 0; k < 2; ++k)
+        EXPECT_TRUE(judged[static_cast<size_t>(k)].Evaluate(test.Frames(), k, &settings));
     const std::string path = folder + "codec.ihd_3_12";
-    EXPECT_EQ(test.Write(settings, path, iec312::Evaluators{}), 0);
+    EXPECT_EQ(test.Write(settings, path, judged), 0);
     return path;
 }
 
@@ -126,8 +130,12 @@ std::string Written32(const std::string& folder)
     overtonia::CHarmonicTestFile test;
     EXPECT_EQ(test.Read(grown), overtonia::ReadStatus::ok);
     EXPECT_EQ(test.FrameCount(), 3u);
+    // Judged, as the writer takes no test without its evaluation.
+    overtonia::Evaluators judged;
+    judged.push_back(overtonia::CreateQueryLimits(0));
+    judged.back()->Evaluate(test.Frames(), 0, 750);
     const std::string path = folder + "codec.ihd_3_2";
-    EXPECT_EQ(test.Write(test.Settings(), path, overtonia::Evaluators{}), 0);
+    EXPECT_EQ(test.Write(test.Settings(), path, judged), 0);
     return path;
 }
 
