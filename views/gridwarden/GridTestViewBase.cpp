@@ -30,6 +30,9 @@ public:
     }
     bool Apply(IDevice&, std::wstring&) override { return true; }
     testkit::Evaluation MakeEvaluation(testkit::FrameList) override { return {}; }
+    // The tests go on while the analyser's reading stops, and a disconnection while a test connects and
+    // starts is not the test's: the device may renew its link at the test's connection.
+    testkit::LinkRule Link() const override { return {.readingStopped = false, .whileStarting = false}; }
 
     std::wstring name;
     int mode = 0;
@@ -42,26 +45,20 @@ CTestViewBase::CTestViewBase()
     : m_dataBlock(QwDataExCapacities{129, 260, 100001, 4000, 257, 1025}, 0, 0),
       m_standard(std::make_unique<RunStandard>(*this)), m_run(std::make_unique<testkit::TestRun>(*m_standard))
 {
+    // A run that failed lost its link: the test stops, the device left as the link left it.
+    connect(m_run.get(), &testkit::TestRun::stateChanged, this, [this](testkit::TestState state) {
+        if (state != testkit::TestState::failed || testState() == 0)
+            return;
+        SetTestState(0);
+        PublishState(0);
+    });
 }
 
 CTestViewBase::~CTestViewBase()
 {
-    // Before any member goes: the device calls its listeners under its own lock, so once this returns no
-    // callback runs or comes; the run's session takes its own off likewise.
-    UnsubscribeDevice();
+    // Before any member goes: the run takes the device's listeners off, so once this returns no callback
+    // runs or comes.
     m_run.reset();
-}
-
-void CTestViewBase::UnsubscribeDevice()
-{
-    if (!m_listened)
-        return;
-    for (std::string& id : m_listeners)
-        if (!id.empty()) {
-            m_listened->Unsubscribe(id);
-            id.clear();
-        }
-    m_listened = nullptr;
 }
 
 int CTestViewBase::SetQwInfo(QwInfo* info)
@@ -95,23 +92,15 @@ void CTestViewBase::SetDevice(IDevice* device)
 {
     if (!device)
         return;
-    // A replaced device keeps no listener of this view, and a run on it goes.
-    if (device != m_listened) {
-        UnsubscribeDevice();
-        if (m_run->Active())
-            m_run->Cancel();
-    }
+    // The run hears the device from now on; a replaced device keeps no listener of this view, and a run on
+    // it goes.
+    m_run->Attach(device);
     m_device = device;
     void* controller = nullptr;
     m_controller = device->QueryInterface(IID_DEV_CONTROLLER, &controller)
                        ? static_cast<IDevController*>(controller)
                        : nullptr;
     m_devController = static_cast<device::IDevController*>(m_controller);
-    if (!m_listened) {
-        m_listeners[0] = device->Subscribe(DevEvent::Disconnected, [this](void*) { OnDeviceEvent(8); });
-        m_listeners[1] = device->Subscribe(DevEvent::ReadingStopped, [this](void*) { OnDeviceEvent(10); });
-        m_listened = device;
-    }
     OnDeviceReady();
 }
 
@@ -262,29 +251,8 @@ int CTestViewBase::QueryClose(int, int)
     return -1;
 }
 
-void CTestViewBase::OnLinkLost()
-{
-    if (testState() == 0)
-        return;
-    // The link is gone: the run ends without a word to the device.
-    m_run->Cancel();
-    SetTestState(0);
-    PublishState(0);
-    OnDisconnected();
-}
-
-void CTestViewBase::OnDeviceEvent(int event)
-{
-    if (event == 8 && testState() != 0)
-        wm::PostMessage(GetHwnd(), kDisconnected, 0, 0);
-}
-
 wm::LRESULT CTestViewBase::OnMessage(wm::UINT message, wm::WPARAM wParam, wm::LPARAM lParam)
 {
-    if (message == kDisconnected) {
-        OnLinkLost();
-        return 0;
-    }
     return OnViewMessage(message, wParam, lParam);
 }
 
@@ -354,14 +322,10 @@ bool CTestViewBase::OpenRun(const std::wstring& testName, int mode, bool viewNee
     m_standard->mode = mode;
     m_run->SetPolicy({.hostDisplay = true,
                       .viewNeedsController = viewNeedsController,
-                      .readingStoppedFails = false,
-                      // The view judges a disconnection by its state when it comes: one while the test
-                      // starts (the device may renew its link at the test's connection) is not the test's.
-                      .disconnectionFails = false,
                       .stopMode = 0,
                       .evaluatesLive = true});
-    // A test that ended by itself keeps the device's view until stop or close: a new start ends that run
-    // and takes the view on as it runs (stopping it, the device's last view, would drop the link).
+    // A run left running while the test went back to stopped (new device information) ends, and the new
+    // start takes its view on as it runs (stopping it, the device's last view, would drop the link).
     if (m_run->Active())
         m_run->CancelKeepingView();
     return m_run->Start(*m_device, {});
@@ -373,6 +337,14 @@ void CTestViewBase::StopRun(const std::wstring& testName)
         m_run->Stop();
     else if (m_device)
         m_device->StopView(testName, 0);
+}
+
+void CTestViewBase::EndRunKeepingView()
+{
+    if (!m_run->Active())
+        return;
+    m_run->KeepView();
+    m_run->Stop();
 }
 
 void CTestViewBase::OnConnected()

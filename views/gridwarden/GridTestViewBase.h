@@ -3,14 +3,15 @@
 // The base of every grid-code test view: the ride-through framework's test-view base, taking the QW760
 // family's device information and frames. It owns the test state the status panes observe (0 stopped,
 // 1 running, 2 paused), the frame intake into its own extended-data block, the start/pause/stop enable
-// states of the ribbon, and the test's run on the bench (testkit::TestRun): the run connects the device,
-// has the test check its sources, starts and stops the test's view, and pauses and resumes; the view hears
-// the device's disconnection itself, which stops the test and its run. The frames reach the view as the
-// device's display, which the host registered; the test judges them as they come (the run evaluates live).
+// states of the ribbon, and the test's run on the bench (testkit::TestRun): the run hears the attached
+// device's link, connects the device, has the test check its sources, starts and stops the test's view,
+// and pauses and resumes; a link lost while the test runs or pauses fails the run, which stops the test.
+// The frames reach the view as the device's display, which the host registered; the test judges them as
+// they come (the run evaluates live).
 //
 // Threads: OnFrame/OnData run on the device's acquisition thread. They read the test state (atomic) and
 // fill the block and the kept frame under the view's lock, then post kFrameReady; everything else runs on
-// the user-interface thread. The run's session takes its device listeners off before the view goes.
+// the user-interface thread. The run takes its device listeners off before the view goes.
 
 #include "views/kit/testview/TestViewBase.h"
 
@@ -45,7 +46,6 @@ public:
     static constexpr compat::winmsg::UINT kFrameReady = 1124;
     static constexpr compat::winmsg::UINT kMaxPowerChanged = 1126;
     static constexpr compat::winmsg::UINT kCurveShown = 1127;
-    static constexpr compat::winmsg::UINT kDisconnected = 1129;
     static constexpr compat::winmsg::UINT kPromptArrived = 1130;
 
     CTestViewBase();
@@ -79,10 +79,6 @@ public:
     virtual void UpdateCommand(shell::CommandUpdate*, IToolbarCallback*) {}
     // Shows or hides the groups the view named with SetRibbonGroups (none: nothing).
     virtual void ShowRibbonGroups(IToolbarCallback* host, int show);
-    // The view hears the device it is attached to: event 8 (disconnected) while a test is not stopped posts
-    // kDisconnected, which stops the test and ends its run; 10 is ignored. Called on the device's thread:
-    // it only posts.
-    void OnDeviceEvent(int event) override;
     // After a device is attached and after every successful connection for a test.
     virtual void OnDeviceReady() {}
 
@@ -113,9 +109,6 @@ protected:
     {
         return 0;
     }
-    // The device's link lost while the test ran: the test stopped (the base has published {0, 0, 0}).
-    virtual void OnDisconnected() {}
-
     void SetTestState(int state) { m_testState.store(state); }
     // The start from stopped (1100): false when it stopped early and the state stays 0.
     virtual bool StartTest() { return false; }
@@ -130,6 +123,9 @@ protected:
     // Ends the run as the test's stop does (the view stopped in mode 0, the device left connected); without
     // a run the test's view is stopped all the same.
     void StopRun(const std::wstring& testName);
+    // Ends the run of a test that ended by itself: the test's view keeps running on the analyser until the
+    // test's stop or close (StopRun), and a new start takes it on as it runs.
+    void EndRunKeepingView();
     // The test-control commands every test handles alike: 1100 starts the test when stopped or resumes it
     // when paused, 1101 pauses, 1102 stops and tells the device that the test's view stops; each publishes
     // the new state. False for any other id.
@@ -166,9 +162,6 @@ protected:
 
 private:
     class RunStandard;
-    void UnsubscribeDevice();
-    // The link lost while the test ran: the test stops.
-    void OnLinkLost();
     // Once the run connected the device: reads the installed flags, refills the element groups and calls
     // OnDeviceReady.
     void OnConnected();
@@ -180,8 +173,6 @@ private:
     std::atomic<int> m_framesTaken{0};
     std::vector<int> m_ribbonGroups;
     QWidget* m_paneFrame = nullptr;
-    IDevice* m_listened = nullptr;
-    std::string m_listeners[2];
     std::unique_ptr<RunStandard> m_standard;
     std::unique_ptr<testkit::TestRun> m_run;
 };

@@ -56,6 +56,7 @@ void CAsymmetryTestView::UpdateAsymmetry(const AsymmetryPromptInfo* info)
         // The test ends by itself; the device keeps the view until stop or close.
         SetTestState(0);
         PublishState(0);
+        EndRunKeepingView();
     }
 }
 
