@@ -45,6 +45,7 @@ CTestViewBase::CTestViewBase()
     : m_dataBlock(QwDataExCapacities{129, 260, 100001, 4000, 257, 1025}, 0, 0),
       m_standard(std::make_unique<RunStandard>(*this)), m_run(std::make_unique<testkit::TestRun>(*m_standard))
 {
+    connect(&m_run->capture(), &testkit::Capture::framesArrived, this, [this] { TakeFrames(); });
     // A run that failed lost its link: the test stops, the device left as the link left it.
     connect(m_run.get(), &testkit::TestRun::stateChanged, this, [this](testkit::TestState state) {
         if (state != testkit::TestState::failed || testState() == 0)
@@ -65,7 +66,6 @@ int CTestViewBase::SetQwInfo(QwInfo* info)
 {
     if (!info)
         return 0;
-    AutoLock guard(&m_lock);
     m_qwInfo = info;
     RefillElementGroups();
     SetTestState(0);
@@ -174,6 +174,8 @@ bool CTestViewBase::OnTestControlCommand(int id, const std::wstring& testName)
         return true;
     case 1101:
         m_run->Pause();
+        // What the capture recorded before the pause is not the paused test's.
+        m_run->capture().Take();
         SetTestState(2);
         PublishState(2);
         return true;
@@ -272,46 +274,41 @@ bool CTestViewBase::LoadFrameBlock(SCPI_COMM::QwDataExBlock& block, bytes::Bytes
     return block.Load(raw.first(static_cast<size_t>(length)), dataType);
 }
 
-void CTestViewBase::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
+void CTestViewBase::TakeFrames()
 {
-    if (!frame)
-        return;
-    {
-        AutoLock guard(&m_lock);
+    // Taken whatever the state: the capture keeps nothing the test will not judge.
+    const testkit::FrameList frames = m_run->capture().Take();
+    for (const auto& frame : frames) {
+        // The test may have ended at the frame before.
         if (testState() != 1)
             return;
-        const std::uint32_t dataType = frame->Header().get(qwdatahdr::current_meas_mode);
-        const bytes::Bytes raw = frame->Extended().bytes();
-        // The device laid the record out for the instrument's wiring groups, which the device information
-        // need not name: when the record fits no form of the block's count, the block takes the count whose
-        // layout it has.
-        const std::uint64_t needed = m_dataBlock.GetSize(dataType);
-        if (needed != 0 && needed != raw.size() && needed != raw.size() + 48ull * m_dataBlock.groups()) {
-            const std::uint32_t given = m_dataBlock.groups();
-            std::uint32_t groups = 0;
-            for (; groups <= 8; ++groups) {
-                m_dataBlock.SetCounts(m_dataBlock.elements(), groups);
-                if (m_dataBlock.GetSize(dataType) == raw.size())
-                    break;
-            }
-            if (groups > 8)
-                m_dataBlock.SetCounts(m_dataBlock.elements(), given);
-        }
-        if (!LoadFrameBlock(m_dataBlock, raw, dataType, raw.size()))
-            return;
-        m_frame = frame;
+        if (!LoadFrame(*frame))
+            continue;
         ++m_framesTaken;
+        OnFrameTaken(*frame);
     }
-    wm::PostMessage(GetHwnd(), kFrameReady, 0, 0);
 }
 
-int CTestViewBase::OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended, int,
-                          int, int)
+bool CTestViewBase::LoadFrame(const QwLiveFrame& frame)
 {
-    if (!header || !samples || !extended || testState() != 1)
-        return 0;
-    OnFrame(QwLiveFrame::Make(*header, *samples, *extended));
-    return 0;
+    const std::uint32_t dataType = frame.Header().get(qwdatahdr::current_meas_mode);
+    const bytes::Bytes raw = frame.Extended().bytes();
+    // The device laid the record out for the instrument's wiring groups, which the device information need
+    // not name: when the record fits no form of the block's count, the block takes the count whose layout
+    // it has.
+    const std::uint64_t needed = m_dataBlock.GetSize(dataType);
+    if (needed != 0 && needed != raw.size() && needed != raw.size() + 48ull * m_dataBlock.groups()) {
+        const std::uint32_t given = m_dataBlock.groups();
+        std::uint32_t groups = 0;
+        for (; groups <= 8; ++groups) {
+            m_dataBlock.SetCounts(m_dataBlock.elements(), groups);
+            if (m_dataBlock.GetSize(dataType) == raw.size())
+                break;
+        }
+        if (groups > 8)
+            m_dataBlock.SetCounts(m_dataBlock.elements(), given);
+    }
+    return LoadFrameBlock(m_dataBlock, raw, dataType, raw.size());
 }
 
 bool CTestViewBase::OpenRun(const std::wstring& testName, int mode, bool viewNeedsController)
@@ -320,10 +317,7 @@ bool CTestViewBase::OpenRun(const std::wstring& testName, int mode, bool viewNee
         return false;
     m_standard->name = testName;
     m_standard->mode = mode;
-    m_run->SetPolicy({.hostDisplay = true,
-                      .viewNeedsController = viewNeedsController,
-                      .stopMode = 0,
-                      .evaluatesLive = true});
+    m_run->SetPolicy({.viewNeedsController = viewNeedsController, .stopMode = 0, .evaluatesLive = true});
     // A run left running while the test went back to stopped (new device information) ends, and the new
     // start takes its view on as it runs (stopping it, the device's last view, would drop the link).
     if (m_run->Active())
@@ -352,10 +346,7 @@ void CTestViewBase::OnConnected()
     m_installed.fill(0);
     if (m_controller)
         m_controller->GetElementInstalledList(m_installed.data(), static_cast<int>(m_installed.size()));
-    {
-        AutoLock guard(&m_lock);
-        RefillElementGroups();
-    }
+    RefillElementGroups();
     OnDeviceReady();
 }
 

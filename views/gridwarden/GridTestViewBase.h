@@ -6,23 +6,21 @@
 // states of the ribbon, and the test's run on the bench (testkit::TestRun): the run hears the attached
 // device's link, connects the device, has the test check its sources, starts and stops the test's view,
 // and pauses and resumes; a link lost while the test runs or pauses fails the run, which stops the test.
-// The frames reach the view as the device's display, which the host registered; the test judges them as
-// they come (the run evaluates live).
+// The frames reach the run's capture, the device's display while the run records; the view takes them
+// over at each of its notices and judges each in turn as it comes (the run evaluates live), so that the
+// capture keeps none of a run of hours.
 //
-// Threads: OnFrame/OnData run on the device's acquisition thread. They read the test state (atomic) and
-// fill the block and the kept frame under the view's lock, then post kFrameReady; everything else runs on
-// the user-interface thread. The run takes its device listeners off before the view goes.
+// Threads: the user-interface thread only (the capture alone runs on the device's acquisition thread).
+// The run takes its device listeners and its display off before the view goes.
 
 #include "views/kit/testview/TestViewBase.h"
 
 #include "app/sdk/LiveFrame.h"
 #include "app/scpi/DataBlocks.h"
-#include "base/Lockable.h"
 #include "base/SmartPtr.h"
 #include "base/bytes/Codec.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,7 +41,6 @@ namespace gridwarden {
 class CTestViewBase : public ::CTestViewBase {
 public:
     // The view window's own messages.
-    static constexpr compat::winmsg::UINT kFrameReady = 1124;
     static constexpr compat::winmsg::UINT kMaxPowerChanged = 1126;
     static constexpr compat::winmsg::UINT kCurveShown = 1127;
     static constexpr compat::winmsg::UINT kPromptArrived = 1130;
@@ -51,16 +48,10 @@ public:
     CTestViewBase();
     ~CTestViewBase() override;
 
-    // The operations the plug-in object calls beyond the framework's (user-interface thread but OnFrame).
+    // The operations the plug-in object calls beyond the framework's.
     // A null record is ignored; otherwise the counts and element groups follow it, the test stops and the
     // status panes hear {0, channel count, group count}.
     int SetQwInfo(QwInfo* info);
-    // The device's update: kept (the frame is immutable and shared) and its extended record copied into the
-    // view's block while the test runs; posts kFrameReady.
-    virtual void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame);
-    // The same for a caller holding only the records (valid during the call): they are copied first.
-    int OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended,
-               int headerLength, int sampleLength, int extendedLength);
     // 0 close, 2 keep, -1 no opinion.
     virtual int QueryClose(int force, int reserved);
 
@@ -87,17 +78,15 @@ public:
     static bool LoadFrameBlock(SCPI_COMM::QwDataExBlock& block, bytes::Bytes raw, std::uint32_t dataType,
                                std::uint64_t length);
 
-    int testState() const { return m_testState.load(); }
+    int testState() const { return m_testState; }
     int channelCount() const { return m_channelCount; }
     int groupCount() const { return m_groupCount; }
     IDevice* device() const { return m_device; }
     const std::array<std::uint8_t, 7>& installed() const { return m_installed; }
+    // The extended record of the frame taken last.
     const SCPI_COMM::QwDataExBlock& dataBlock() const { return m_dataBlock; }
-    Lockable* lock() { return &m_lock; }
-    // The frame of the last accepted update (null before any); read under lock().
-    const Utility::SmartPtr<QwLiveFrame>& currentFrame() const { return m_frame; }
-    // How many frames the intake took since the view was made.
-    int framesTaken() const { return m_framesTaken.load(); }
+    // How many frames the intake took into the block since the view was made.
+    int framesTaken() const { return m_framesTaken; }
 
 protected:
     int OnViewCreated() final { return CreatePanes(); }
@@ -109,9 +98,11 @@ protected:
     {
         return 0;
     }
-    void SetTestState(int state) { m_testState.store(state); }
+    void SetTestState(int state) { m_testState = state; }
     // The start from stopped (1100): false when it stopped early and the state stays 0.
     virtual bool StartTest() { return false; }
+    // A frame of the running test, its extended record in dataBlock(): the test judges it.
+    virtual void OnFrameTaken(const QwLiveFrame&) {}
     // Whether the test's sources exist, asked once the device is connected for the test and before its view
     // starts (CheckTestSource tells the user which does not).
     virtual bool CheckSources() { return true; }
@@ -162,15 +153,19 @@ protected:
 
 private:
     class RunStandard;
+    // The capture's notice: the frames recorded since the last are taken over, and while the test runs
+    // each is copied into the block and judged, in the order they came; a frame that came before a stop or
+    // pause is not taken.
+    void TakeFrames();
+    // Copies the frame's extended record into the block; false when no layout of the block fits it.
+    bool LoadFrame(const QwLiveFrame& frame);
     // Once the run connected the device: reads the installed flags, refills the element groups and calls
     // OnDeviceReady.
     void OnConnected();
 
-    std::atomic<int> m_testState{0};
-    LocalMutex m_lock;
+    int m_testState = 0;
     SCPI_COMM::QwDataExBlock m_dataBlock;
-    Utility::SmartPtr<QwLiveFrame> m_frame;
-    std::atomic<int> m_framesTaken{0};
+    int m_framesTaken = 0;
     std::vector<int> m_ribbonGroups;
     QWidget* m_paneFrame = nullptr;
     std::unique_ptr<RunStandard> m_standard;
