@@ -5,6 +5,7 @@
 #include "app/shell/sdk/IToolbar.h"
 #include "base/catalogue/ElementGroups.h"
 #include "base/records/QwInfo.h"
+#include "compat/winmsg/qt/QtWindow.h"
 #include "views/kit/test/TestRun.h"
 
 #include <QLabel>
@@ -42,7 +43,11 @@ private:
 };
 
 CTestViewBase::CTestViewBase()
-    : m_dataBlock(QwDataExCapacities{129, 260, 100001, 4000, 257, 1025}, 0, 0),
+    : m_updateData(std::make_unique<UPDATE_DATA_EX>()),
+      m_window(std::make_unique<wm::QtWindow>([this](wm::UINT message, wm::WPARAM wParam, wm::LPARAM lParam) {
+          return OnViewMessage(message, wParam, lParam);
+      })),
+      m_dataBlock(QwDataExCapacities{129, 260, 100001, 4000, 257, 1025}, 0, 0),
       m_standard(std::make_unique<RunStandard>(*this)), m_run(std::make_unique<testkit::TestRun>(*m_standard))
 {
     connect(&m_run->capture(), &testkit::Capture::framesArrived, this, [this] { TakeFrames(); });
@@ -60,6 +65,28 @@ CTestViewBase::~CTestViewBase()
     // Before any member goes: the run takes the device's listeners off, so once this returns no callback
     // runs or comes.
     m_run.reset();
+}
+
+QWidget* CTestViewBase::Create(QWidget* parent)
+{
+    setParent(parent);
+    setObjectName(QString::number(0xE900));
+    if (parent)
+        setGeometry(parent->rect());
+    show();
+    CreatePanes();
+    return this;
+}
+
+wm::HWND CTestViewBase::GetHwnd()
+{
+    return m_window->hwnd();
+}
+
+void CTestViewBase::PublishStatus(int status, int elementCount, int groupCount)
+{
+    const TestStatusInfo info{status, elementCount, groupCount};
+    NotifyTestStatus(&info);
 }
 
 int CTestViewBase::SetQwInfo(QwInfo* info)
@@ -251,11 +278,6 @@ int CTestViewBase::QueryStop()
 int CTestViewBase::QueryClose(int, int)
 {
     return -1;
-}
-
-wm::LRESULT CTestViewBase::OnMessage(wm::UINT message, wm::WPARAM wParam, wm::LPARAM lParam)
-{
-    return OnViewMessage(message, wParam, lParam);
 }
 
 bool CTestViewBase::LoadFrameBlock(SCPI_COMM::QwDataExBlock& block, bytes::Bytes raw, std::uint32_t dataType,

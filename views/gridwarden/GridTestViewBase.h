@@ -1,24 +1,28 @@
 #pragma once
 
-// The base of every grid-code test view: the ride-through framework's test-view base, taking the QW760
-// family's device information and frames. It owns the test state the status panes observe (0 stopped,
-// 1 running, 2 paused), the frame intake into its own extended-data block, the start/pause/stop enable
-// states of the ribbon, and the test's run on the bench (testkit::TestRun): the run hears the attached
-// device's link, connects the device, has the test check its sources, starts and stops the test's view,
-// and pauses and resumes; a link lost while the test runs or pauses fails the run, which stops the test.
-// The frames reach the run's capture, the device's display while the run records; the view takes them
-// over at each of its notices and judges each in turn as it comes (the run evaluates live), so that the
-// capture keeps none of a run of hours.
+// The base of every grid-code test view: the view window with its message window, the operations the
+// plug-in object drives a test view by (IViewBase), taking the QW760 family's device information and
+// frames. It owns the test state the status panes observe (0 stopped, 1 running, 2 paused; published to
+// them as TestStatusInfo), the element groups of the device information, the frame intake into its own
+// extended-data block, the start/pause/stop enable states of the ribbon, and the test's run on the bench
+// (testkit::TestRun): the run hears the attached device's link, connects the device, has the test check its
+// sources, starts and stops the test's view, and pauses and resumes; a link lost while the test runs or
+// pauses fails the run, which stops the test. The frames reach the run's capture, the device's display while
+// the run records; the view takes them over at each of its notices and judges each in turn as it comes (the
+// run evaluates live), so that the capture keeps none of a run of hours.
 //
 // Threads: the user-interface thread only (the capture alone runs on the device's acquisition thread).
 // The run takes its device listeners and its display off before the view goes.
 
-#include "views/kit/testview/TestViewBase.h"
+#include "views/kit/testview/IViewBase.h"
+#include "views/kit/testview/TestStatusPublisher.h"
 
 #include "app/sdk/LiveFrame.h"
 #include "app/scpi/DataBlocks.h"
 #include "base/SmartPtr.h"
 #include "base/bytes/Codec.h"
+
+#include <QWidget>
 
 #include <array>
 #include <cstdint>
@@ -26,9 +30,14 @@
 #include <string>
 #include <vector>
 
+class IDevController;
 class QResizeEvent;
 class QString;
 class QwInfo;
+struct UPDATE_DATA_EX;
+namespace compat::winmsg {
+class QtWindow;
+}
 namespace device {
 class IDevController;
 }
@@ -38,7 +47,7 @@ class TestRun;
 
 namespace gridwarden {
 
-class CTestViewBase : public ::CTestViewBase {
+class CTestViewBase : public QWidget, public TestStatusChangedPublisher, public IViewBase {
 public:
     // The view window's own messages.
     static constexpr compat::winmsg::UINT kMaxPowerChanged = 1126;
@@ -48,20 +57,24 @@ public:
     CTestViewBase();
     ~CTestViewBase() override;
 
-    // The operations the plug-in object calls beyond the framework's.
+    // The operations the plug-in object calls beyond IViewBase's.
     // A null record is ignored; otherwise the counts and element groups follow it, the test stops and the
     // status panes hear {0, channel count, group count}.
     int SetQwInfo(QwInfo* info);
     // 0 close, 2 keep, -1 no opinion.
     virtual int QueryClose(int force, int reserved);
 
-    // The framework's view operations.
+    // IViewBase. Create makes the view's window over the parent's client area (object name 0xE900) and
+    // its panes (CreatePanes).
+    QWidget* Create(QWidget* parent) override;
+    compat::winmsg::HWND GetHwnd() override;
     int SetDeviceInfo(IQwInfo*) override { return 0; } // this family's views take a QwInfo (SetQwInfo)
     void SetDevice(IDevice* device) override;
+    void OnToolbarCommand(int, const void*, int) override {}
     int OnUpdateToolbar(shell::CommandUpdate* update, IToolbarCallback* host) override;
-    int UpdateCommandState(shell::CommandUpdate*, IToolbarCallback*) override { return 0; }
     void Start() override {}
     int OnData(int, int) override { return 0; }
+    void SetActive(int active) override { m_active = active; }
     int QueryStop() override;
     int QueryClose() override { return QueryClose(0, 0); }
 
@@ -89,10 +102,7 @@ public:
     int framesTaken() const { return m_framesTaken; }
 
 protected:
-    int OnViewCreated() final { return CreatePanes(); }
-    compat::winmsg::LRESULT OnMessage(compat::winmsg::UINT message, compat::winmsg::WPARAM wParam,
-                                      compat::winmsg::LPARAM lParam) final;
-    // The derived view's own messages.
+    // The view window's messages.
     virtual compat::winmsg::LRESULT OnViewMessage(compat::winmsg::UINT, compat::winmsg::WPARAM,
                                                   compat::winmsg::LPARAM)
     {
@@ -139,12 +149,17 @@ protected:
     // The split frame, kept filling the view at every size (its own first layout sets the proportions).
     void SetPaneFrame(QWidget* frame) { m_paneFrame = frame; }
     void resizeEvent(QResizeEvent* event) override;
+    // Tells the status panes {status, elements, groups}.
+    void PublishStatus(int status, int elementCount, int groupCount);
     // Publishes {state, 0, 0}: only the device information's publication carries the real counts.
     void PublishState(int state) { PublishStatus(state, 0, 0); }
     // The instrument's update rate for a test: 1000 ms.
     void SetUpdateRateForTest();
     void RefillElementGroups();
 
+    IDevice* m_device = nullptr;
+    // The element groups of the device information, which the catalogue reads items of groups by.
+    std::unique_ptr<UPDATE_DATA_EX> m_updateData;
     QwInfo* m_qwInfo = nullptr;
     int m_channelCount = 0;
     int m_groupCount = 0;
@@ -163,6 +178,9 @@ private:
     // OnDeviceReady.
     void OnConnected();
 
+    std::unique_ptr<compat::winmsg::QtWindow> m_window;
+    ::IDevController* m_controller = nullptr;
+    int m_active = 1;
     int m_testState = 0;
     SCPI_COMM::QwDataExBlock m_dataBlock;
     int m_framesTaken = 0;
