@@ -99,27 +99,31 @@ void TestRun::Attach(IDevice* device)
         Cancel();
     m_watch.reset();
     if (device)
-        m_watch = std::make_unique<LinkWatch>(
-            *device, [this](const std::wstring& text, bool readingStopped) { Heard(text, readingStopped); });
+        m_watch = std::make_unique<LinkWatch>(*device,
+                                              [this, device](const std::wstring& text, bool readingStopped) {
+                                                  Heard(*device, text, readingStopped);
+                                              });
 }
 
-void TestRun::Heard(const std::wstring& text, bool readingStopped)
+void TestRun::Heard(const IDevice& device, const std::wstring& text, bool readingStopped)
 {
     // The device's thread: only post. The listeners are cut off before the run goes, and a post still
     // queued goes with the run.
     const unsigned session = m_hearing.load();
     if (session == 0)
         return;
+    const IDevice* from = &device;
     QMetaObject::invokeMethod(
-        this, [this, session, text, readingStopped] { Lost(session, text, readingStopped); },
+        this, [this, session, from, text, readingStopped] { Lost(session, from, text, readingStopped); },
         Qt::QueuedConnection);
 }
 
-void TestRun::Lost(unsigned session, const std::wstring& text, bool readingStopped)
+void TestRun::Lost(unsigned session, const IDevice* from, const std::wstring& text, bool readingStopped)
 {
     // A loss that arrives once its session is closed is dropped: the session's own stop of the view ends
-    // the device's reading, and that is no loss of the run.
-    if (!m_session || m_sessions != session)
+    // the device's reading, and that is no loss of the run. Nor is the loss of an attached device that the
+    // run does not run on.
+    if (!m_session || m_sessions != session || &m_session->Device() != from)
         return;
     if (readingStopped && !m_link.readingStopped)
         return;
@@ -150,8 +154,9 @@ bool TestRun::Start(IDevice& device, Timing timing)
     const unsigned session = ++m_sessions;
     if (m_link.whileStarting)
         m_hearing = session;
-    m_session = DeviceSession::Open(device, m_standard.Name(), m_standard.Mode(), options,
-                                    [this](const std::wstring& text) { Heard(text, false); });
+    m_session =
+        DeviceSession::Open(device, m_standard.Name(), m_standard.Mode(), options,
+                            [this, on = &device](const std::wstring& text) { Heard(*on, text, false); });
     if (!m_session) {
         m_hearing = 0;
         if (!refusal.empty()) {

@@ -174,10 +174,11 @@ private:
     void CancelWorker();
     // The session goes; no loss is the run's from then on.
     void CloseSession();
-    // The device's thread: a loss heard, posted as the loss of the session that hears now (if any).
-    void Heard(const std::wstring& text, bool readingStopped);
-    // The window thread: a loss of that session, judged by the standard's rule.
-    void Lost(unsigned session, const std::wstring& text, bool readingStopped);
+    // The device's thread: a loss of that device heard, posted as the loss of the session that hears now
+    // (if any).
+    void Heard(const IDevice& device, const std::wstring& text, bool readingStopped);
+    // The window thread: a loss of that session, judged by its device and the standard's rule.
+    void Lost(unsigned session, const IDevice* from, const std::wstring& text, bool readingStopped);
 
     ITestStandard& m_standard;
     // Declared before the session: the session takes the capture off the device before the capture goes.

@@ -1017,6 +1017,15 @@ TEST(TestRun, AnAttachedTestHoldsItsDevicesListenersAcrossItsRuns)
         first.Raise(DevEvent::Disconnected);
         Drain();
         EXPECT_EQ(run.State(), TestState::cancelled);
+
+        // A run on another device than the attached one hears its own, and the attached one's loss is not
+        // its loss.
+        ASSERT_TRUE(run.Start(first, {}));
+        second.Raise(DevEvent::Disconnected);
+        Drain();
+        EXPECT_EQ(run.State(), TestState::running);
+        first.Raise(DevEvent::Disconnected);
+        ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::failed; }));
     }
     EXPECT_EQ(count(second, "unsubscribe e8"), 1);
     EXPECT_EQ(count(second, "unsubscribe e10"), 1);
