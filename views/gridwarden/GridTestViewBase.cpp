@@ -62,8 +62,8 @@ CTestViewBase::CTestViewBase()
 
 CTestViewBase::~CTestViewBase()
 {
-    // Before any member goes: the run takes the device's listeners off, so once this returns no callback
-    // runs or comes.
+    // Before any member goes: the run takes its listeners and its capture off the device, so once this
+    // returns no callback or frame runs or comes.
     m_run.reset();
 }
 
