@@ -5,6 +5,7 @@
 #include "app/shell/sdk/IToolbar.h"
 #include "base/catalogue/ElementGroups.h"
 #include "base/records/QwInfo.h"
+#include "compat/winmsg/qt/QtWindow.h"
 #include "views/kit/test/TestRun.h"
 
 #include <QLabel>
@@ -30,6 +31,9 @@ public:
     }
     bool Apply(IDevice&, std::wstring&) override { return true; }
     testkit::Evaluation MakeEvaluation(testkit::FrameList) override { return {}; }
+    // The tests go on while the analyser's reading stops, and a disconnection while a test connects and
+    // starts is not the test's: the device may renew its link at the test's connection.
+    testkit::LinkRule Link() const override { return {.readingStopped = false, .whileStarting = false}; }
 
     std::wstring name;
     int mode = 0;
@@ -39,36 +43,56 @@ private:
 };
 
 CTestViewBase::CTestViewBase()
-    : m_dataBlock(QwDataExCapacities{129, 260, 100001, 4000, 257, 1025}, 0, 0),
+    : m_updateData(std::make_unique<UPDATE_DATA_EX>()),
+      m_window(std::make_unique<wm::QtWindow>([this](wm::UINT message, wm::WPARAM wParam, wm::LPARAM lParam) {
+          return OnViewMessage(message, wParam, lParam);
+      })),
+      m_dataBlock(QwDataExCapacities{129, 260, 100001, 4000, 257, 1025}, 0, 0),
       m_standard(std::make_unique<RunStandard>(*this)), m_run(std::make_unique<testkit::TestRun>(*m_standard))
 {
+    connect(&m_run->capture(), &testkit::Capture::framesArrived, this, [this] { TakeFrames(); });
+    // A run that failed lost its link: the test stops, the device left as the link left it.
+    connect(m_run.get(), &testkit::TestRun::stateChanged, this, [this](testkit::TestState state) {
+        if (state != testkit::TestState::failed || testState() == 0)
+            return;
+        SetTestState(0);
+        PublishState(0);
+    });
 }
 
 CTestViewBase::~CTestViewBase()
 {
-    // Before any member goes: the device calls its listeners under its own lock, so once this returns no
-    // callback runs or comes; the run's session takes its own off likewise.
-    UnsubscribeDevice();
+    // Before any member goes: the run takes its listeners and its capture off the device, so once this
+    // returns no callback or frame runs or comes.
     m_run.reset();
 }
 
-void CTestViewBase::UnsubscribeDevice()
+QWidget* CTestViewBase::Create(QWidget* parent)
 {
-    if (!m_listened)
-        return;
-    for (std::string& id : m_listeners)
-        if (!id.empty()) {
-            m_listened->Unsubscribe(id);
-            id.clear();
-        }
-    m_listened = nullptr;
+    setParent(parent);
+    setObjectName(QString::number(0xE900));
+    if (parent)
+        setGeometry(parent->rect());
+    show();
+    CreatePanes();
+    return this;
+}
+
+wm::HWND CTestViewBase::GetHwnd()
+{
+    return m_window->hwnd();
+}
+
+void CTestViewBase::PublishStatus(int status, int elementCount, int groupCount)
+{
+    const TestStatusInfo info{status, elementCount, groupCount};
+    NotifyTestStatus(&info);
 }
 
 int CTestViewBase::SetQwInfo(QwInfo* info)
 {
     if (!info)
         return 0;
-    AutoLock guard(&m_lock);
     m_qwInfo = info;
     RefillElementGroups();
     SetTestState(0);
@@ -95,23 +119,15 @@ void CTestViewBase::SetDevice(IDevice* device)
 {
     if (!device)
         return;
-    // A replaced device keeps no listener of this view, and a run on it goes.
-    if (device != m_listened) {
-        UnsubscribeDevice();
-        if (m_run->Active())
-            m_run->Cancel();
-    }
+    // The run hears the device from now on; a replaced device keeps no listener of this view, and a run on
+    // it goes.
+    m_run->Attach(device);
     m_device = device;
     void* controller = nullptr;
     m_controller = device->QueryInterface(IID_DEV_CONTROLLER, &controller)
                        ? static_cast<IDevController*>(controller)
                        : nullptr;
     m_devController = static_cast<device::IDevController*>(m_controller);
-    if (!m_listened) {
-        m_listeners[0] = device->Subscribe(DevEvent::Disconnected, [this](void*) { OnDeviceEvent(8); });
-        m_listeners[1] = device->Subscribe(DevEvent::ReadingStopped, [this](void*) { OnDeviceEvent(10); });
-        m_listened = device;
-    }
     OnDeviceReady();
 }
 
@@ -185,6 +201,8 @@ bool CTestViewBase::OnTestControlCommand(int id, const std::wstring& testName)
         return true;
     case 1101:
         m_run->Pause();
+        // What the capture recorded before the pause is not the paused test's.
+        m_run->capture().Take();
         SetTestState(2);
         PublishState(2);
         return true;
@@ -262,32 +280,6 @@ int CTestViewBase::QueryClose(int, int)
     return -1;
 }
 
-void CTestViewBase::OnLinkLost()
-{
-    if (testState() == 0)
-        return;
-    // The link is gone: the run ends without a word to the device.
-    m_run->Cancel();
-    SetTestState(0);
-    PublishState(0);
-    OnDisconnected();
-}
-
-void CTestViewBase::OnDeviceEvent(int event)
-{
-    if (event == 8 && testState() != 0)
-        wm::PostMessage(GetHwnd(), kDisconnected, 0, 0);
-}
-
-wm::LRESULT CTestViewBase::OnMessage(wm::UINT message, wm::WPARAM wParam, wm::LPARAM lParam)
-{
-    if (message == kDisconnected) {
-        OnLinkLost();
-        return 0;
-    }
-    return OnViewMessage(message, wParam, lParam);
-}
-
 bool CTestViewBase::LoadFrameBlock(SCPI_COMM::QwDataExBlock& block, bytes::Bytes raw, std::uint32_t dataType,
                                    std::uint64_t length)
 {
@@ -304,46 +296,41 @@ bool CTestViewBase::LoadFrameBlock(SCPI_COMM::QwDataExBlock& block, bytes::Bytes
     return block.Load(raw.first(static_cast<size_t>(length)), dataType);
 }
 
-void CTestViewBase::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
+void CTestViewBase::TakeFrames()
 {
-    if (!frame)
-        return;
-    {
-        AutoLock guard(&m_lock);
+    // Taken whatever the state: the capture keeps nothing the test will not judge.
+    const testkit::FrameList frames = m_run->capture().Take();
+    for (const auto& frame : frames) {
+        // The test may have ended at the frame before.
         if (testState() != 1)
             return;
-        const std::uint32_t dataType = frame->Header().get(qwdatahdr::current_meas_mode);
-        const bytes::Bytes raw = frame->Extended().bytes();
-        // The device laid the record out for the instrument's wiring groups, which the device information
-        // need not name: when the record fits no form of the block's count, the block takes the count whose
-        // layout it has.
-        const std::uint64_t needed = m_dataBlock.GetSize(dataType);
-        if (needed != 0 && needed != raw.size() && needed != raw.size() + 48ull * m_dataBlock.groups()) {
-            const std::uint32_t given = m_dataBlock.groups();
-            std::uint32_t groups = 0;
-            for (; groups <= 8; ++groups) {
-                m_dataBlock.SetCounts(m_dataBlock.elements(), groups);
-                if (m_dataBlock.GetSize(dataType) == raw.size())
-                    break;
-            }
-            if (groups > 8)
-                m_dataBlock.SetCounts(m_dataBlock.elements(), given);
-        }
-        if (!LoadFrameBlock(m_dataBlock, raw, dataType, raw.size()))
-            return;
-        m_frame = frame;
+        if (!LoadFrame(*frame))
+            continue;
         ++m_framesTaken;
+        OnFrameTaken(*frame);
     }
-    wm::PostMessage(GetHwnd(), kFrameReady, 0, 0);
 }
 
-int CTestViewBase::OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended, int,
-                          int, int)
+bool CTestViewBase::LoadFrame(const QwLiveFrame& frame)
 {
-    if (!header || !samples || !extended || testState() != 1)
-        return 0;
-    OnFrame(QwLiveFrame::Make(*header, *samples, *extended));
-    return 0;
+    const std::uint32_t dataType = frame.Header().get(qwdatahdr::current_meas_mode);
+    const bytes::Bytes raw = frame.Extended().bytes();
+    // The device laid the record out for the instrument's wiring groups, which the device information need
+    // not name: when the record fits no form of the block's count, the block takes the count whose layout
+    // it has.
+    const std::uint64_t needed = m_dataBlock.GetSize(dataType);
+    if (needed != 0 && needed != raw.size() && needed != raw.size() + 48ull * m_dataBlock.groups()) {
+        const std::uint32_t given = m_dataBlock.groups();
+        std::uint32_t groups = 0;
+        for (; groups <= 8; ++groups) {
+            m_dataBlock.SetCounts(m_dataBlock.elements(), groups);
+            if (m_dataBlock.GetSize(dataType) == raw.size())
+                break;
+        }
+        if (groups > 8)
+            m_dataBlock.SetCounts(m_dataBlock.elements(), given);
+    }
+    return LoadFrameBlock(m_dataBlock, raw, dataType, raw.size());
 }
 
 bool CTestViewBase::OpenRun(const std::wstring& testName, int mode, bool viewNeedsController)
@@ -352,16 +339,9 @@ bool CTestViewBase::OpenRun(const std::wstring& testName, int mode, bool viewNee
         return false;
     m_standard->name = testName;
     m_standard->mode = mode;
-    m_run->SetPolicy({.hostDisplay = true,
-                      .viewNeedsController = viewNeedsController,
-                      .readingStoppedFails = false,
-                      // The view judges a disconnection by its state when it comes: one while the test
-                      // starts (the device may renew its link at the test's connection) is not the test's.
-                      .disconnectionFails = false,
-                      .stopMode = 0,
-                      .evaluatesLive = true});
-    // A test that ended by itself keeps the device's view until stop or close: a new start ends that run
-    // and takes the view on as it runs (stopping it, the device's last view, would drop the link).
+    m_run->SetPolicy({.viewNeedsController = viewNeedsController, .stopMode = 0, .evaluatesLive = true});
+    // A run left running while the test went back to stopped (new device information) ends, and the new
+    // start takes its view on as it runs (stopping it, the device's last view, would drop the link).
     if (m_run->Active())
         m_run->CancelKeepingView();
     return m_run->Start(*m_device, {});
@@ -375,15 +355,20 @@ void CTestViewBase::StopRun(const std::wstring& testName)
         m_device->StopView(testName, 0);
 }
 
+void CTestViewBase::EndRunKeepingView()
+{
+    if (!m_run->Active())
+        return;
+    m_run->KeepView();
+    m_run->Stop();
+}
+
 void CTestViewBase::OnConnected()
 {
     m_installed.fill(0);
     if (m_controller)
         m_controller->GetElementInstalledList(m_installed.data(), static_cast<int>(m_installed.size()));
-    {
-        AutoLock guard(&m_lock);
-        RefillElementGroups();
-    }
+    RefillElementGroups();
     OnDeviceReady();
 }
 

@@ -1,35 +1,43 @@
 #pragma once
 
-// The base of every grid-code test view: the ride-through framework's test-view base, taking the QW760
-// family's device information and frames. It owns the test state the status panes observe (0 stopped,
-// 1 running, 2 paused), the frame intake into its own extended-data block, the start/pause/stop enable
-// states of the ribbon, and the test's run on the bench (testkit::TestRun): the run connects the device,
-// has the test check its sources, starts and stops the test's view, and pauses and resumes; the view hears
-// the device's disconnection itself, which stops the test and its run. The frames reach the view as the
-// device's display, which the host registered; the test judges them as they come (the run evaluates live).
+// The base of every grid-code test view: the view window with its message window, the operations the
+// plug-in object drives a test view by (IViewBase), taking the QW760 family's device information and
+// frames. It owns the test state the status panes observe (0 stopped, 1 running, 2 paused; published to
+// them as TestStatusInfo), the element groups of the device information, the frame intake into its own
+// extended-data block, the start/pause/stop enable states of the ribbon, and the test's run on the bench
+// (testkit::TestRun): the run hears the attached device's link, connects the device, has the test check its
+// sources, starts and stops the test's view, and pauses and resumes; a link lost while the test runs or
+// pauses fails the run, which stops the test. The frames reach the run's capture, the device's display while
+// the run records; the view takes them over at each of its notices and judges each in turn as it comes (the
+// run evaluates live), so that the capture keeps none of a run of hours.
 //
-// Threads: OnFrame/OnData run on the device's acquisition thread. They read the test state (atomic) and
-// fill the block and the kept frame under the view's lock, then post kFrameReady; everything else runs on
-// the user-interface thread. The run's session takes its device listeners off before the view goes.
+// Threads: the user-interface thread only (the capture alone runs on the device's acquisition thread).
+// The run takes its device listeners and its display off before the view goes.
 
-#include "views/kit/testview/TestViewBase.h"
+#include "views/kit/testview/IViewBase.h"
+#include "views/kit/testview/TestStatusPublisher.h"
 
 #include "app/sdk/LiveFrame.h"
 #include "app/scpi/DataBlocks.h"
-#include "base/Lockable.h"
 #include "base/SmartPtr.h"
 #include "base/bytes/Codec.h"
 
+#include <QWidget>
+
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+class IDevController;
 class QResizeEvent;
 class QString;
 class QwInfo;
+struct UPDATE_DATA_EX;
+namespace compat::winmsg {
+class QtWindow;
+}
 namespace device {
 class IDevController;
 }
@@ -39,38 +47,34 @@ class TestRun;
 
 namespace gridwarden {
 
-class CTestViewBase : public ::CTestViewBase {
+class CTestViewBase : public QWidget, public TestStatusChangedPublisher, public IViewBase {
 public:
     // The view window's own messages.
-    static constexpr compat::winmsg::UINT kFrameReady = 1124;
     static constexpr compat::winmsg::UINT kMaxPowerChanged = 1126;
     static constexpr compat::winmsg::UINT kCurveShown = 1127;
-    static constexpr compat::winmsg::UINT kDisconnected = 1129;
     static constexpr compat::winmsg::UINT kPromptArrived = 1130;
 
     CTestViewBase();
     ~CTestViewBase() override;
 
-    // The operations the plug-in object calls beyond the framework's (user-interface thread but OnFrame).
+    // The operations the plug-in object calls beyond IViewBase's.
     // A null record is ignored; otherwise the counts and element groups follow it, the test stops and the
     // status panes hear {0, channel count, group count}.
     int SetQwInfo(QwInfo* info);
-    // The device's update: kept (the frame is immutable and shared) and its extended record copied into the
-    // view's block while the test runs; posts kFrameReady.
-    virtual void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame);
-    // The same for a caller holding only the records (valid during the call): they are copied first.
-    int OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended,
-               int headerLength, int sampleLength, int extendedLength);
     // 0 close, 2 keep, -1 no opinion.
     virtual int QueryClose(int force, int reserved);
 
-    // The framework's view operations.
+    // IViewBase. Create makes the view's window over the parent's client area (object name 0xE900) and
+    // its panes (CreatePanes).
+    QWidget* Create(QWidget* parent) override;
+    compat::winmsg::HWND GetHwnd() override;
     int SetDeviceInfo(IQwInfo*) override { return 0; } // this family's views take a QwInfo (SetQwInfo)
     void SetDevice(IDevice* device) override;
+    void OnToolbarCommand(int, const void*, int) override {}
     int OnUpdateToolbar(shell::CommandUpdate* update, IToolbarCallback* host) override;
-    int UpdateCommandState(shell::CommandUpdate*, IToolbarCallback*) override { return 0; }
     void Start() override {}
     int OnData(int, int) override { return 0; }
+    void SetActive(int active) override { m_active = active; }
     int QueryStop() override;
     int QueryClose() override { return QueryClose(0, 0); }
 
@@ -79,10 +83,6 @@ public:
     virtual void UpdateCommand(shell::CommandUpdate*, IToolbarCallback*) {}
     // Shows or hides the groups the view named with SetRibbonGroups (none: nothing).
     virtual void ShowRibbonGroups(IToolbarCallback* host, int show);
-    // The view hears the device it is attached to: event 8 (disconnected) while a test is not stopped posts
-    // kDisconnected, which stops the test and ends its run; 10 is ignored. Called on the device's thread:
-    // it only posts.
-    void OnDeviceEvent(int event) override;
     // After a device is attached and after every successful connection for a test.
     virtual void OnDeviceReady() {}
 
@@ -91,34 +91,28 @@ public:
     static bool LoadFrameBlock(SCPI_COMM::QwDataExBlock& block, bytes::Bytes raw, std::uint32_t dataType,
                                std::uint64_t length);
 
-    int testState() const { return m_testState.load(); }
+    int testState() const { return m_testState; }
     int channelCount() const { return m_channelCount; }
     int groupCount() const { return m_groupCount; }
     IDevice* device() const { return m_device; }
     const std::array<std::uint8_t, 7>& installed() const { return m_installed; }
+    // The extended record of the frame taken last.
     const SCPI_COMM::QwDataExBlock& dataBlock() const { return m_dataBlock; }
-    Lockable* lock() { return &m_lock; }
-    // The frame of the last accepted update (null before any); read under lock().
-    const Utility::SmartPtr<QwLiveFrame>& currentFrame() const { return m_frame; }
-    // How many frames the intake took since the view was made.
-    int framesTaken() const { return m_framesTaken.load(); }
+    // How many frames the intake took into the block since the view was made.
+    int framesTaken() const { return m_framesTaken; }
 
 protected:
-    int OnViewCreated() final { return CreatePanes(); }
-    compat::winmsg::LRESULT OnMessage(compat::winmsg::UINT message, compat::winmsg::WPARAM wParam,
-                                      compat::winmsg::LPARAM lParam) final;
-    // The derived view's own messages.
+    // The view window's messages.
     virtual compat::winmsg::LRESULT OnViewMessage(compat::winmsg::UINT, compat::winmsg::WPARAM,
                                                   compat::winmsg::LPARAM)
     {
         return 0;
     }
-    // The device's link lost while the test ran: the test stopped (the base has published {0, 0, 0}).
-    virtual void OnDisconnected() {}
-
-    void SetTestState(int state) { m_testState.store(state); }
+    void SetTestState(int state) { m_testState = state; }
     // The start from stopped (1100): false when it stopped early and the state stays 0.
     virtual bool StartTest() { return false; }
+    // A frame of the running test, its extended record in dataBlock(): the test judges it.
+    virtual void OnFrameTaken(const QwLiveFrame&) {}
     // Whether the test's sources exist, asked once the device is connected for the test and before its view
     // starts (CheckTestSource tells the user which does not).
     virtual bool CheckSources() { return true; }
@@ -130,6 +124,9 @@ protected:
     // Ends the run as the test's stop does (the view stopped in mode 0, the device left connected); without
     // a run the test's view is stopped all the same.
     void StopRun(const std::wstring& testName);
+    // Ends the run of a test that ended by itself: the test's view keeps running on the analyser until the
+    // test's stop or close (StopRun), and a new start takes it on as it runs.
+    void EndRunKeepingView();
     // The test-control commands every test handles alike: 1100 starts the test when stopped or resumes it
     // when paused, 1101 pauses, 1102 stops and tells the device that the test's view stops; each publishes
     // the new state. False for any other id.
@@ -152,12 +149,17 @@ protected:
     // The split frame, kept filling the view at every size (its own first layout sets the proportions).
     void SetPaneFrame(QWidget* frame) { m_paneFrame = frame; }
     void resizeEvent(QResizeEvent* event) override;
+    // Tells the status panes {status, elements, groups}.
+    void PublishStatus(int status, int elementCount, int groupCount);
     // Publishes {state, 0, 0}: only the device information's publication carries the real counts.
     void PublishState(int state) { PublishStatus(state, 0, 0); }
     // The instrument's update rate for a test: 1000 ms.
     void SetUpdateRateForTest();
     void RefillElementGroups();
 
+    IDevice* m_device = nullptr;
+    // The element groups of the device information, which the catalogue reads items of groups by.
+    std::unique_ptr<UPDATE_DATA_EX> m_updateData;
     QwInfo* m_qwInfo = nullptr;
     int m_channelCount = 0;
     int m_groupCount = 0;
@@ -166,22 +168,24 @@ protected:
 
 private:
     class RunStandard;
-    void UnsubscribeDevice();
-    // The link lost while the test ran: the test stops.
-    void OnLinkLost();
+    // The capture's notice: the frames recorded since the last are taken over, and while the test runs
+    // each is copied into the block and judged, in the order they came; a frame that came before a stop or
+    // pause is not taken.
+    void TakeFrames();
+    // Copies the frame's extended record into the block; false when no layout of the block fits it.
+    bool LoadFrame(const QwLiveFrame& frame);
     // Once the run connected the device: reads the installed flags, refills the element groups and calls
     // OnDeviceReady.
     void OnConnected();
 
-    std::atomic<int> m_testState{0};
-    LocalMutex m_lock;
+    std::unique_ptr<compat::winmsg::QtWindow> m_window;
+    ::IDevController* m_controller = nullptr;
+    int m_active = 1;
+    int m_testState = 0;
     SCPI_COMM::QwDataExBlock m_dataBlock;
-    Utility::SmartPtr<QwLiveFrame> m_frame;
-    std::atomic<int> m_framesTaken{0};
+    int m_framesTaken = 0;
     std::vector<int> m_ribbonGroups;
     QWidget* m_paneFrame = nullptr;
-    IDevice* m_listened = nullptr;
-    std::string m_listeners[2];
     std::unique_ptr<RunStandard> m_standard;
     std::unique_ptr<testkit::TestRun> m_run;
 };

@@ -19,7 +19,7 @@ void GridwardenWindow::resizeEvent(QResizeEvent* event)
 
 GridwardenImpl::~GridwardenImpl()
 {
-    m_current.store(nullptr);
+    m_current = nullptr;
     // The views are children of the window: they go with the map, before the window.
     m_views.clear();
     delete m_window.data();
@@ -52,12 +52,12 @@ QWidget* GridwardenImpl::Create(QWidget* parent)
 
 void GridwardenImpl::ShowTest(int testIndex)
 {
-    if (CTestViewBase* current = m_current.load()) {
+    if (CTestViewBase* current = m_current) {
         current->SetActive(0);
         current->hide();
     }
     CTestViewBase* view = GetTestView(m_views, testIndex, m_window);
-    m_current.store(view);
+    m_current = view;
     view->SetQwInfo(m_info);
     view->SetDevice(m_device);
     view->SetActive(1);
@@ -68,13 +68,13 @@ void GridwardenImpl::ShowTest(int testIndex)
 
 void GridwardenImpl::Resized()
 {
-    if (CTestViewBase* current = m_current.load(); current && m_window)
+    if (CTestViewBase* current = m_current; current && m_window)
         current->setGeometry(m_window->rect());
 }
 
 int GridwardenImpl::CanClose(int force, int reserved)
 {
-    CTestViewBase* current = m_current.load();
+    CTestViewBase* current = m_current;
     return current ? current->QueryClose(force, reserved) : -1;
 }
 
@@ -83,19 +83,19 @@ void GridwardenImpl::SetSource(void* source)
     if (!source)
         return;
     m_device = static_cast<IDevice*>(source);
-    if (CTestViewBase* current = m_current.load())
+    if (CTestViewBase* current = m_current)
         current->SetDevice(m_device);
 }
 
 void GridwardenImpl::Start()
 {
-    if (CTestViewBase* current = m_current.load())
+    if (CTestViewBase* current = m_current)
         current->Start();
 }
 
 void GridwardenImpl::OnCommand(int id, void* notification, IToolbarCallback*)
 {
-    CTestViewBase* current = m_current.load();
+    CTestViewBase* current = m_current;
     if (notification && current)
         current->OnToolbarCommand(id, notification, 0);
 }
@@ -107,28 +107,15 @@ void GridwardenImpl::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* ba
         for (int group : {10102, 10103, 10104, 10107, 10108})
             bars->ShowGroup(group, false);
     }
-    if (CTestViewBase* current = m_current.load())
+    if (CTestViewBase* current = m_current)
         current->OnUpdateToolbar(update, bars);
 }
 
 void GridwardenImpl::Show(QwInfo* info)
 {
     m_info = info;
-    if (CTestViewBase* current = m_current.load())
+    if (CTestViewBase* current = m_current)
         current->SetQwInfo(info);
-}
-
-void GridwardenImpl::OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended,
-                            int headerLength, int sampleLength, int extendedLength)
-{
-    if (CTestViewBase* current = m_current.load())
-        current->OnData(header, samples, extended, headerLength, sampleLength, extendedLength);
-}
-
-void GridwardenImpl::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
-{
-    if (CTestViewBase* current = m_current.load())
-        current->OnFrame(frame);
 }
 
 } // namespace gridwarden

@@ -3,10 +3,11 @@
 // One opened grid-code view: the window the host places in its frame and the test view of its test index
 // inside it. The host reaches it as IAnalysis (also for IID_VIEW), IToolbar and IQwDisplay; the test view
 // only through the grid-code test-view base. The device and its information are held whichever comes
-// first and handed to the test view when it is made current.
+// first and handed to the test view when it is made current. The frames of a test reach it through its
+// run's capture, not through this display: its updates are dropped.
 //
-// Threads: OnFrame/OnData come on the device's acquisition thread and read only the current test view
-// (atomic); it is set on the user-interface thread before the device delivers frames to it.
+// Threads: the user-interface thread only, but for OnData on the device's acquisition thread, which does
+// nothing.
 
 #include "views/gridwarden/TestFactory.h"
 
@@ -17,7 +18,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <atomic>
 #include <functional>
 
 class IDevice;
@@ -59,16 +59,14 @@ public:
     // IQwDisplay
     int Attach(const void*, QwInfo*) override { return 1; }
     void Show(QwInfo* info) override;
-    void OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended,
-                int headerLength, int sampleLength, int extendedLength) override;
-    void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame) override;
+    void OnData(const QW_DATA_HDR*, const QW_DATA*, const QW_DATA_EX*, int, int, int) override {}
     void Hide() override {}
     int OnKey(int) override { return 0; }
     void OnChange(int, void*) override {}
 
     // Makes the view of the index current (creating it on first use).
     void ShowTest(int testIndex);
-    CTestViewBase* CurrentTestView() const { return m_current.load(); }
+    CTestViewBase* CurrentTestView() const { return m_current; }
     int TestIndex() const { return m_testIndex; }
 
 private:
@@ -78,7 +76,7 @@ private:
     const int m_testIndex;
     QPointer<GridwardenWindow> m_window;
     TestViewMap m_views;
-    std::atomic<CTestViewBase*> m_current{nullptr};
+    CTestViewBase* m_current = nullptr;
     IDevice* m_device = nullptr;
     QwInfo* m_info = nullptr;
     bool m_firstUpdate = true;

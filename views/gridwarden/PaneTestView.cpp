@@ -78,20 +78,12 @@ void PaneTestView::OnToolbarCommand(int id, const void*, int)
     }
 }
 
-wm::LRESULT PaneTestView::OnViewMessage(wm::UINT message, wm::WPARAM, wm::LPARAM)
+std::optional<double> PaneTestView::ReadPower(const QwLiveFrame& frame, Power kind, bool group, int index)
 {
-    if (message == kFrameReady)
-        OnFrameReady();
-    return 0;
-}
-
-std::optional<double> PaneTestView::ReadPower(Power kind, bool group, int index)
-{
-    if (!currentFrame() || !m_qwInfo)
+    if (!m_qwInfo)
         return std::nullopt;
     m_item.SetFunction(kind == Power::active ? kFunctionP : kFunctionS);
     m_item.SetElement(group ? m_channelCount + index : index);
-    const QwLiveFrame& frame = *currentFrame();
     const QW_DATA_EX& extended = dataBlock().record();
     std::wstring name, value, unit;
     if (m_item.GetItemContents(&frame.Header(), &frame.Samples(), &extended, m_qwInfo, m_updateData.get(),

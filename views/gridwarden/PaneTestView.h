@@ -4,9 +4,8 @@
 // pane and the help text in the top row, the chart and its curve list in the bottom one, the result table
 // kept behind the status pane in the top-left cell. It handles what those tests do alike: the ribbon's
 // test-control commands, the three commands of the top-left cell (status pane, result table, its CSV
-// export) with the caption of the control group, the close question, the update rate of 1000 ms and the
-// frame-ready message. The test gives its panes and reads its frames.
-// User-interface thread only, but for the frame intake of the base.
+// export) with the caption of the control group, the close question and the update rate of 1000 ms. The
+// test gives its panes and judges its frames. User-interface thread only.
 
 #include "views/gridwarden/GridTestViewBase.h"
 #include "views/gridwarden/core/PromptInfoPublisher.h"
@@ -72,16 +71,12 @@ protected:
     // The table made at the first report command when MakePanes gave none.
     virtual QWidget* MakeReport() { return nullptr; }
     virtual void ExportReport() = 0;
-    // kFrameReady: the frame kept last is there to be read (under lock()).
-    virtual void OnFrameReady() = 0;
-    compat::winmsg::LRESULT OnViewMessage(compat::winmsg::UINT message, compat::winmsg::WPARAM wParam,
-                                          compat::winmsg::LPARAM lParam) override;
 
     enum class Power { active, apparent };
-    // The active or apparent power of a channel or a wiring group in the frame kept last, read under
-    // lock(): nothing when the catalogue finds the item unusable (over range, no data, error) or the frame
-    // lacks the channel's or the group's record.
-    std::optional<double> ReadPower(Power kind, bool group, int index);
+    // The active or apparent power of a channel or a wiring group in the frame taken (its extended record
+    // in the block): nothing when the catalogue finds the item unusable (over range, no data, error) or the
+    // frame lacks the channel's or the group's record.
+    std::optional<double> ReadPower(const QwLiveFrame& frame, Power kind, bool group, int index);
 
     QWidget* report() const { return m_report; }
 

@@ -112,7 +112,6 @@ bool PowerAccuracyTestView::StartTest()
     m_maxDeviations.clear();
     if (m_report)
         m_report->ClearResults();
-    AutoLock guard(lock());
     m_wave->ResetCurves();
     m_process.Start();
     m_prompt = PowerAccuracyPromptInfo{};
@@ -123,8 +122,6 @@ bool PowerAccuracyTestView::StartTest()
 wm::LRESULT PowerAccuracyTestView::OnViewMessage(wm::UINT message, wm::WPARAM wParam, wm::LPARAM)
 {
     switch (message) {
-    case kFrameReady:
-        return PaneTestView::OnViewMessage(message, wParam, 0);
     case kMaxPowerChanged:
         if (wParam)
             OnMaxPowerChanged();
@@ -140,15 +137,11 @@ wm::LRESULT PowerAccuracyTestView::OnViewMessage(wm::UINT message, wm::WPARAM wP
     return 0;
 }
 
-void PowerAccuracyTestView::OnFrameReady()
+void PowerAccuracyTestView::OnFrameTaken(const QwLiveFrame& frame)
 {
-    AutoLock guard(lock());
-    // A frame posted before a stop or pause is not taken: the chain moves only while the test runs.
-    if (testState() != 1)
-        return;
     const CProgressDlg* dialog = StatusDialog();
     const std::optional<double> power =
-        ReadPower(Power::active, dialog->groupSelected(), dialog->selection());
+        ReadPower(frame, Power::active, dialog->groupSelected(), dialog->selection());
     if (!power)
         return;
     m_data.values.clear();

@@ -3,7 +3,7 @@
 // Test 0: the active-power accuracy test. Ten two-minute steps from 100 % down to 10 % of PEmax; in each
 // step the second minute is judged frame by frame against 5 % of PEmax and its mean recorded. The view
 // owns the data process, the four panes of its split frame and the result table's kept pane.
-// User-interface thread only, but for the frame intake of the base.
+// User-interface thread only.
 
 #include "views/gridwarden/PaneTestView.h"
 #include "views/gridwarden/PowerAccuracyPanes.h"
@@ -45,7 +45,7 @@ private:
     void ExportReport() override;
     bool CheckSources() override;
     bool StartTest() override;
-    void OnFrameReady() override;
+    void OnFrameTaken(const QwLiveFrame& frame) override;
     void OnPromptUpdate(std::unique_ptr<PowerAccuracyPromptInfo> record);
     void OnMaxPowerChanged();
     void FillReport();

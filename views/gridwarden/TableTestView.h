@@ -5,7 +5,7 @@
 // the result table (a report control) waiting behind the status pane and exported as CSV; the data process
 // the dialog and the view observe. A start connects for the test, checks the test's sources, starts the
 // device's view when the device has a controller, empties the table and the chart and starts the process.
-// User-interface thread only, but for the frame intake of the base.
+// User-interface thread only.
 
 #include "views/gridwarden/PaneTestView.h"
 #include "views/gridwarden/core/GeneralData.h"
@@ -49,7 +49,7 @@ protected:
 
     // Whether the sources the settings name exist (CheckTestSource tells the user which does not).
     virtual bool SourcesPresent(const SettingsT& settings) = 0;
-    // Under lock(): the data process begins a new run.
+    // The data process begins a new run.
     virtual void StartProcess() = 0;
 
     Wave* m_wave = nullptr;
@@ -87,7 +87,6 @@ private:
             return false;
         if (m_report)
             ClearReportCells(*m_report);
-        AutoLock guard(lock());
         m_wave->ClearData();
         StartProcess();
         SetTestState(1);

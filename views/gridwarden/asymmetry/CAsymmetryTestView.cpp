@@ -27,17 +27,14 @@ bool CAsymmetryTestView::SourcesPresent(const AsymmetrySettings& settings)
     return true;
 }
 
-void CAsymmetryTestView::OnFrameReady()
+void CAsymmetryTestView::OnFrameTaken(const QwLiveFrame& frame)
 {
-    AutoLock guard(lock());
-    if (testState() != 1)
-        return;
     const AsymmetrySettings& settings = m_settings.Get();
     m_data.values.clear();
     // S1, S2 and S3 together or not at all.
     for (int n = 0; n < 3; ++n) {
         const std::optional<double> s =
-            ReadPower(Power::apparent, settings.useGroup[n] != 0, settings.index[n]);
+            ReadPower(frame, Power::apparent, settings.useGroup[n] != 0, settings.index[n]);
         if (!s)
             return;
         m_data.values.push_back(*s);
@@ -56,6 +53,7 @@ void CAsymmetryTestView::UpdateAsymmetry(const AsymmetryPromptInfo* info)
         // The test ends by itself; the device keeps the view until stop or close.
         SetTestState(0);
         PublishState(0);
+        EndRunKeepingView();
     }
 }
 

@@ -3,7 +3,7 @@
 // Test 2: the three-phase asymmetry test. 300 frames of S1, S2 and S3 of three chosen elements; the test
 // ends by itself after the fifth minute, and the unit fails when the largest unbalance of a single frame is
 // above 4600 VA. The result table is kept hidden until it is asked for.
-// User-interface thread only, but for the frame intake of the base.
+// User-interface thread only.
 
 #include "views/gridwarden/TableTestView.h"
 #include "views/gridwarden/asymmetry/AsymmetryReportView.h"
@@ -30,7 +30,7 @@ public:
 private:
     bool SourcesPresent(const AsymmetrySettings& settings) override;
     void StartProcess() override { m_process.Start(); }
-    void OnFrameReady() override;
+    void OnFrameTaken(const QwLiveFrame& frame) override;
 };
 
 } // namespace gridwarden

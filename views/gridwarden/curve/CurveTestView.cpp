@@ -143,23 +143,14 @@ bool CurveTestView::StartTest()
     const CurveTestSettings& s = settings();
     m_report->ClearRows();
     m_compare->ClearTestCurve();
-    AutoLock guard(lock());
     m_wave->ClearData();
     m_process.Start(&s);
     SetTestState(1);
     return true;
 }
 
-wm::LRESULT CurveTestView::OnViewMessage(wm::UINT message, wm::WPARAM, wm::LPARAM)
+bool CurveTestView::ReadFrameValues(const QwLiveFrame& frame, const CurveTestSettings& s, double (&values)[4])
 {
-    if (message == kFrameReady)
-        OnFrameReady();
-    return 0;
-}
-
-bool CurveTestView::ReadFrameValues(const CurveTestSettings& s, double (&values)[4])
-{
-    const QwLiveFrame& frame = *currentFrame();
     const QW_DATA_EX& extended = dataBlock().record();
     // Wiring groups are numbered after the channels.
     m_item.SetElement(s.sourceKind == 0 ? s.sourceIndex : m_channelCount + s.sourceIndex);
@@ -200,14 +191,12 @@ bool CurveTestView::ReadFrameValues(const CurveTestSettings& s, double (&values)
     return true;
 }
 
-void CurveTestView::OnFrameReady()
+void CurveTestView::OnFrameTaken(const QwLiveFrame& frame)
 {
-    AutoLock guard(lock());
-    // A frame posted before a stop or pause is not taken: the ring moves only while the test runs.
-    if (testState() != 1 || !currentFrame() || !m_qwInfo)
+    if (!m_qwInfo)
         return;
     double values[4] = {};
-    if (!ReadFrameValues(settings(), values))
+    if (!ReadFrameValues(frame, settings(), values))
         return;
     m_data.values.assign(std::begin(values), std::end(values));
     m_process.Process(&m_data);

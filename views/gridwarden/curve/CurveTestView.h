@@ -5,7 +5,7 @@
 // the test runs until it is stopped. The view owns the data process and its four panes in a 2 x 2 split
 // frame: status (top) and live charts (bottom) in column 0, the result table and the comparison chart kept
 // in the hidden column 1 until 1121 and 1124 swap them in. The instrument's update rate is left alone.
-// User-interface thread only, but for the frame intake of the base.
+// User-interface thread only.
 
 #include "views/gridwarden/GridTestViewBase.h"
 #include "views/gridwarden/core/CurveTestDataProcess.h"
@@ -51,17 +51,13 @@ public:
     TestSplitFrame* SplitFrame() const { return m_frame; }
     CurveTestDataProcess& dataProcess() { return m_process; }
 
-protected:
-    compat::winmsg::LRESULT OnViewMessage(compat::winmsg::UINT message, compat::winmsg::WPARAM wParam,
-                                          compat::winmsg::LPARAM lParam) override;
-
 private:
     // The start from stopped; false when it stopped early (the state stays 0).
     bool CheckSources() override;
     bool StartTest() override;
-    void OnFrameReady();
-    // Reads P, Q, S and lambda of the source from the frame kept last; false when any is unusable.
-    bool ReadFrameValues(const CurveTestSettings& settings, double (&values)[4]);
+    void OnFrameTaken(const QwLiveFrame& frame) override;
+    // Reads P, Q, S and lambda of the source from the frame taken; false when any is unusable.
+    bool ReadFrameValues(const QwLiveFrame& frame, const CurveTestSettings& settings, double (&values)[4]);
 
     TestSplitFrame* m_frame = nullptr;
     CurveTestStatusView* m_statusView = nullptr;

@@ -31,15 +31,11 @@ void COverFrequencyTestView::StartProcess()
     m_process.Start(&m_settings.Get());
 }
 
-void COverFrequencyTestView::OnFrameReady()
+void COverFrequencyTestView::OnFrameTaken(const QwLiveFrame& frame)
 {
-    AutoLock guard(lock());
-    // A frame posted before a stop or pause is not taken.
-    if (testState() != 1)
-        return;
     const OverFreSettings& settings = m_settings.Get();
     const int index = settings.index;
-    const std::optional<double> power = ReadPower(Power::active, settings.useGroup != 0, index);
+    const std::optional<double> power = ReadPower(frame, Power::active, settings.useGroup != 0, index);
     if (!power)
         return;
     m_data.values.clear();

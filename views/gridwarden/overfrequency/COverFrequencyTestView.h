@@ -4,7 +4,7 @@
 // 50.2 and 50 Hz and ticks each step in the status dialog; after a minute of settling every frame's active
 // power is judged against the reduction the step prescribes. The test never ends by itself: the operator
 // stops it after the last step. The result table is kept hidden until it is asked for.
-// User-interface thread only, but for the frame intake of the base.
+// User-interface thread only.
 
 #include "views/gridwarden/TableTestView.h"
 #include "views/gridwarden/core/OverFreDataProcess.h"
@@ -30,7 +30,7 @@ public:
 private:
     bool SourcesPresent(const OverFreSettings& settings) override;
     void StartProcess() override;
-    void OnFrameReady() override;
+    void OnFrameTaken(const QwLiveFrame& frame) override;
 };
 
 } // namespace gridwarden

@@ -7,6 +7,9 @@
 #include "app/sdk/tests/StubDevice.h"
 #include "app/shell/sdk/IToolbar.h"
 #include "app/shell/sdk/IView.h"
+#include "base/records/QwDataEx.h"
+#include "base/records/QwInfo.h"
+#include "chart/IWaveRow.h"
 #include "base/ProgramFolder.h"
 #include "compat/module/Module.h"
 #include "compat/winmsg/qt/QtWindow.h"
@@ -23,15 +26,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPixmap>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 namespace wm = compat::winmsg;
@@ -241,6 +248,159 @@ TEST(GridwardenPlugin, AStoppedTestStartedAgainTakesFramesAgain)
         << s.view->testState();
     EXPECT_EQ(s.view->testState(), 1);
     s.Command(1102);
+}
+
+// An analyser that hands its updates to its displays from a thread of its own, as many as the test gives at
+// once, as the acquisition thread does while the window is busy; the records it shows its displays are the
+// test's. Connecting and starting a view succeed.
+class BurstDevice final : public sdktest::StubDevice {
+public:
+    explicit BurstDevice(QwInfo info) : m_info(std::move(info)) {}
+    bool Connect(const std::wstring&) override { return true; }
+    bool StartView(const std::wstring&, int, bool) override { return true; }
+    bool StopView(const std::wstring&, int) override { return true; }
+    void AddDisplay(IBase* view) override
+    {
+        IQwDisplay* display = sdk::QueryAs<IQwDisplay>(view, IID_DISPLAY);
+        if (!display || !display->Attach(nullptr, &m_info))
+            return;
+        display->Show(&m_info);
+        std::scoped_lock lock(m_lock);
+        m_displays.push_back(display);
+    }
+    void RemoveDisplay(IBase* view) override
+    {
+        IQwDisplay* display = sdk::QueryAs<IQwDisplay>(view, IID_DISPLAY);
+        std::scoped_lock lock(m_lock);
+        m_displays.erase(std::remove(m_displays.begin(), m_displays.end(), display), m_displays.end());
+    }
+    void Deliver(const std::vector<Utility::SmartPtr<QwLiveFrame>>& frames)
+    {
+        std::thread acquisition([&] {
+            for (const auto& frame : frames) {
+                std::vector<IQwDisplay*> displays;
+                {
+                    std::scoped_lock lock(m_lock);
+                    displays = m_displays;
+                }
+                for (IQwDisplay* display : displays)
+                    display->OnFrame(frame);
+            }
+        });
+        acquisition.join();
+    }
+
+private:
+    QwInfo m_info;
+    std::mutex m_lock;
+    std::vector<IQwDisplay*> m_displays;
+};
+
+// Updates of four elements in the normal measuring mode, each with a load (and so a power) of its own.
+std::vector<Utility::SmartPtr<QwLiveFrame>> PowerFrames(int count, double firstLoad)
+{
+    sim::analyser::BlockSettings settings;
+    settings.elements = 4;
+    settings.groups = 2;
+    settings.channelEnable.assign(4, 1);
+    sim::analyser::BlockEncoder encoder(settings);
+    SCPI_COMM::QwDataExBlock block(QwDataExCapacities{129, 260, 100001, 4000, 257, 1025}, 4, 2);
+    std::vector<Utility::SmartPtr<QwLiveFrame>> frames;
+    for (int i = 0; i < count; ++i) {
+        encoder.setLoad(firstLoad + 0.01 * i);
+        if (!block.Load(encoder.extended(1), 1))
+            return {};
+        QW_DATA_HDR header = QW_DATA_HDR::Create(4);
+        header.set(qwdatahdr::current_meas_mode, 1u);
+        frames.push_back(QwLiveFrame::Make(std::move(header), QW_DATA(), block.record()));
+    }
+    return frames;
+}
+
+// Wiring group ∑A's power in each frame, read from the frame's own record.
+std::vector<double> PowersOf(const std::vector<Utility::SmartPtr<QwLiveFrame>>& frames)
+{
+    std::vector<double> powers;
+    for (const auto& frame : frames)
+        powers.push_back(frame->Extended().get(qwdataex::sigma, 0)->sigma_p);
+    return powers;
+}
+
+// Four elements, the first three wired as three-phase group ∑A (an analyser without a controller reports no
+// cards, so the test reads the group).
+QwInfo GroupedInfo()
+{
+    QwInfo info = *QwInfo::Create(4, 2);
+    for (std::uint32_t e = 0; e < 4; ++e)
+        info.set(qwinfo::wiring, e, e < 3 ? 3 : 0);
+    return info;
+}
+
+// The accuracy test's view in its plug-in on an analyser that hands over its updates in bursts, faster than
+// the window takes them: every update of a burst is judged, once and in the order it came (its power is the
+// measured curve's next point), none while the test is paused, and after the resume only those that came
+// after it.
+TEST(GridwardenPlugin, EveryUpdateOfABurstIsJudgedOnceInTheOrderItCame)
+{
+    BurstDevice device(GroupedInfo());
+    QWidget frame;
+    frame.resize(1200, 800);
+    auto* plugin =
+        static_cast<gridwarden::GridwardenImpl*>(static_cast<IAnalysis*>(new gridwarden::GridwardenImpl(0)));
+    plugin->Create(&frame);
+    device.AddDisplay(static_cast<IAnalysis*>(plugin));
+    plugin->SetSource(&device);
+    auto* view = static_cast<gridwarden::PowerAccuracyTestView*>(plugin->CurrentTestView());
+    auto* channels = view->StatusDialog()->findChild<QComboBox*>(QStringLiteral("1021"));
+    ASSERT_NE(channels, nullptr);
+    channels->setCurrentIndex(channels->findText(QStringLiteral("∑A")));
+    ASSERT_TRUE(view->StatusDialog()->groupSelected());
+    const auto command = [&](int id) {
+        shell::Notification notification;
+        notification.id = id;
+        plugin->OnCommand(id, &notification, nullptr);
+    };
+    chart::IWaveRow* row = view->WaveView()->Row();
+    const int measured = view->WaveView()->Trace(gridwarden::CPowerWaveView::kMeasured);
+    const auto curve = [&] {
+        std::vector<double> powers;
+        for (int i = 0; i < row->GetSampleCount(measured); ++i) {
+            double x = 0, y = 0;
+            row->GetSample(measured, static_cast<unsigned>(i), &x, &y);
+            powers.push_back(y);
+        }
+        return powers;
+    };
+
+    command(1100);
+    ASSERT_EQ(view->testState(), 1);
+    const auto burst = PowerFrames(40, 0.2);
+    ASSERT_EQ(burst.size(), 40u);
+    std::vector<double> expected = PowersOf(burst);
+    ASSERT_NE(expected.front(), expected.back());
+    device.Deliver(burst);
+    ASSERT_TRUE(PumpUntil([&] { return curve().size() >= expected.size(); })) << curve().size();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(curve(), expected);
+    EXPECT_EQ(view->framesTaken(), 40);
+
+    command(1101);
+    ASSERT_EQ(view->testState(), 2);
+    device.Deliver(PowerFrames(3, 0.9));
+    QCoreApplication::processEvents();
+    command(1100);
+    ASSERT_EQ(view->testState(), 1);
+    const auto resumed = PowerFrames(5, 0.6);
+    for (double power : PowersOf(resumed))
+        expected.push_back(power);
+    device.Deliver(resumed);
+    ASSERT_TRUE(PumpUntil([&] { return curve().size() >= expected.size(); })) << curve().size();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(curve(), expected);
+    EXPECT_EQ(view->framesTaken(), 45);
+    command(1102);
+    device.RemoveDisplay(static_cast<IAnalysis*>(plugin));
+    plugin->Release();
 }
 
 // A ribbon that records what a test view does to it: the groups shown or hidden, and the test-control

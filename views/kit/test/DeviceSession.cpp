@@ -6,23 +6,48 @@
 
 namespace testkit {
 
-// The callback the device's events reach. Unsubscribing does not wait for a listener the device's thread
-// is running, so the callback is cut off under this lock before the session goes: a late event finds
-// nothing to call.
-struct DeviceSession::Listener {
-    void Call(const std::wstring& text)
+struct LinkWatch::Listener {
+    void Call(const std::wstring& text, bool readingStopped)
     {
         std::scoped_lock guard(lock);
-        if (lost)
-            lost(text);
+        if (heard)
+            heard(text, readingStopped);
     }
     std::mutex lock;
-    Lost lost;
+    Heard heard;
 };
 
+LinkWatch::LinkWatch(IDevice& device, Heard heard, bool disconnection, bool readingStopped)
+    : m_device(device), m_listener(std::make_shared<Listener>())
+{
+    m_listener->heard = std::move(heard);
+    const std::wstring name = device.GetName();
+    std::weak_ptr<Listener> weak = m_listener;
+    if (disconnection)
+        m_subscriptions[0] = device.Subscribe(DevEvent::Disconnected, [weak, name](void*) {
+            if (auto listener = weak.lock())
+                listener->Call(L"设备【" + name + L"】连接已断开!", false);
+        });
+    if (readingStopped)
+        m_subscriptions[1] = device.Subscribe(DevEvent::ReadingStopped, [weak, name](void*) {
+            if (auto listener = weak.lock())
+                listener->Call(L"设备【" + name + L"】已停止读取数据!", true);
+        });
+}
+
+LinkWatch::~LinkWatch()
+{
+    {
+        std::scoped_lock guard(m_listener->lock);
+        m_listener->heard = nullptr;
+    }
+    for (std::string& id : m_subscriptions)
+        if (!id.empty())
+            m_device.Unsubscribe(id);
+}
+
 DeviceSession::DeviceSession(IDevice& device, std::wstring view, int mode, const Options& options)
-    : m_device(device), m_view(std::move(view)), m_mode(mode), m_options(options),
-      m_listener(std::make_shared<Listener>())
+    : m_device(device), m_view(std::move(view)), m_mode(mode), m_options(options)
 {
 }
 
@@ -45,19 +70,14 @@ std::unique_ptr<DeviceSession> DeviceSession::Open(IDevice& device, const std::w
     if (startsView && !device.StartView(view, mode, true))
         return nullptr;
     std::unique_ptr<DeviceSession> session(new DeviceSession(device, view, mode, options));
-    session->m_listener->lost = std::move(lost);
-    const std::wstring name = device.GetName();
-    std::weak_ptr<Listener> weak = session->m_listener;
-    if (options.disconnectionEnds)
-        session->m_subscriptions[0] = device.Subscribe(DevEvent::Disconnected, [weak, name](void*) {
-            if (auto listener = weak.lock())
-                listener->Call(L"设备【" + name + L"】连接已断开!");
-        });
-    if (options.readingStoppedEnds)
-        session->m_subscriptions[1] = device.Subscribe(DevEvent::ReadingStopped, [weak, name](void*) {
-            if (auto listener = weak.lock())
-                listener->Call(L"设备【" + name + L"】已停止读取数据!");
-        });
+    if (options.disconnectionEnds || options.readingStoppedEnds)
+        session->m_watch = std::make_unique<LinkWatch>(
+            device,
+            [lost = std::move(lost)](const std::wstring& text, bool) {
+                if (lost)
+                    lost(text);
+            },
+            options.disconnectionEnds, options.readingStoppedEnds);
     if (options.display)
         device.AddDisplay(options.display);
     return session;
@@ -67,13 +87,7 @@ DeviceSession::~DeviceSession()
 {
     if (!m_keepView)
         m_device.StopView(m_view, m_options.closeMode < 0 ? m_mode : m_options.closeMode);
-    {
-        std::scoped_lock guard(m_listener->lock);
-        m_listener->lost = nullptr;
-    }
-    for (std::string& id : m_subscriptions)
-        if (!id.empty())
-            m_device.Unsubscribe(id);
+    m_watch.reset();
     if (m_options.display)
         m_device.RemoveDisplay(m_options.display);
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 // A compliance test's hold on its analyser for one run: opened, the device is connected, the test's view
-// runs in the test's mode, the test hears the device's disconnection and the end of its reading, and the
-// test's display takes the device's frames (through OnFrame, the shared immutable frame). Closing undoes it
-// in that order: the view stops, the listeners go, the display is taken off the device; once the
-// destructor returns the device calls neither the listeners nor the display again.
+// runs in the test's mode, the test hears the device's disconnection and the end of its reading (a LinkWatch
+// of the session's own, unless the test's watch hears the device for longer), and the test's display takes
+// the device's frames (through OnFrame, the shared immutable frame). Closing undoes it in that order: the
+// view stops, the listeners go, the display is taken off the device; once the destructor returns the
+// device calls neither the listeners nor the display again.
 //
-// Threads: open and close on the window thread. The lost callback runs on the device's thread: it must
-// only post.
+// Threads: open and close, and a watch's making and end, on the window thread. The lost and heard
+// callbacks run on the device's thread: they must only post.
 
 #include <functional>
 #include <memory>
@@ -17,6 +18,29 @@ class IBase;
 class IDevice;
 
 namespace testkit {
+
+// The device's disconnection and the end of its reading, heard for a test from the watch's making to its
+// end. Unsubscribing does not wait for a listener the device's thread is running, so the callback is cut
+// off under a lock before the watch goes: once the destructor returns, the callback is never called again.
+class LinkWatch {
+public:
+    // Called on the device's thread with the text to show and whether the reading stopped (else the link
+    // ended).
+    using Heard = std::function<void(const std::wstring& text, bool readingStopped)>;
+
+    LinkWatch(IDevice& device, Heard heard, bool disconnection = true, bool readingStopped = true);
+    ~LinkWatch();
+    LinkWatch(const LinkWatch&) = delete;
+    LinkWatch& operator=(const LinkWatch&) = delete;
+
+    IDevice& Device() const { return m_device; }
+
+private:
+    struct Listener;
+    IDevice& m_device;
+    std::shared_ptr<Listener> m_listener;
+    std::string m_subscriptions[2];
+};
 
 class DeviceSession {
 public:
@@ -40,7 +64,7 @@ public:
         // through a pause of the reading hears only the disconnection.
         bool readingStoppedEnds = true;
         // Whether the device's disconnection ends the session's test (lost); false where the test hears
-        // its device itself and judges the event by its own state when it comes.
+        // its device otherwise (a watch of its own held beyond the session, or its own judgement).
         bool disconnectionEnds = true;
         // The mode the close stops the view in, where the test's own stop names another than the one it
         // started in; -1: the mode it started in. The close never disconnects: that is the test's close.
@@ -64,15 +88,13 @@ public:
     void KeepView() { m_keepView = true; }
 
 private:
-    struct Listener;
     DeviceSession(IDevice& device, std::wstring view, int mode, const Options& options);
 
     IDevice& m_device;
     const std::wstring m_view;
     const int m_mode;
     const Options m_options;
-    std::shared_ptr<Listener> m_listener;
-    std::string m_subscriptions[2];
+    std::unique_ptr<LinkWatch> m_watch;
     bool m_keepView = false;
 };
 

@@ -45,6 +45,7 @@ TestRun::TestRun(ITestStandard& standard, QObject* parent) : QObject(parent), m_
 
 TestRun::~TestRun()
 {
+    m_watch.reset();
     CancelWorker();
     EndCapture();
     JoinWorker();
@@ -90,33 +91,74 @@ bool TestRun::Begin(Timing timing)
     return true;
 }
 
+void TestRun::Attach(IDevice* device)
+{
+    if (m_watch && &m_watch->Device() == device)
+        return;
+    if (m_session && &m_session->Device() != device)
+        Cancel();
+    m_watch.reset();
+    if (device)
+        m_watch = std::make_unique<LinkWatch>(*device,
+                                              [this, device](const std::wstring& text, bool readingStopped) {
+                                                  Heard(*device, text, readingStopped);
+                                              });
+}
+
+void TestRun::Heard(const IDevice& device, const std::wstring& text, bool readingStopped)
+{
+    // The device's thread: only post. The listeners are cut off before the run goes, and a post still
+    // queued goes with the run.
+    const unsigned session = m_hearing.load();
+    if (session == 0)
+        return;
+    const IDevice* from = &device;
+    QMetaObject::invokeMethod(
+        this, [this, session, from, text, readingStopped] { Lost(session, from, text, readingStopped); },
+        Qt::QueuedConnection);
+}
+
+void TestRun::Lost(unsigned session, const IDevice* from, const std::wstring& text, bool readingStopped)
+{
+    // A loss that arrives once its session is closed is dropped: the session's own stop of the view ends
+    // the device's reading, and that is no loss of the run. Nor is the loss of an attached device that the
+    // run does not run on.
+    if (!m_session || m_sessions != session || &m_session->Device() != from)
+        return;
+    if (readingStopped && !m_link.readingStopped)
+        return;
+    Fail(text);
+}
+
+void TestRun::CloseSession()
+{
+    m_hearing = 0;
+    m_session.reset();
+}
+
 bool TestRun::Start(IDevice& device, Timing timing)
 {
     if (!Begin(timing))
         return false;
+    m_link = m_standard.Link();
+    // A run on the attached device hears it through the attachment's listeners.
+    const bool attached = m_watch && &m_watch->Device() == &device;
     DeviceSession::Options options;
     options.display = m_policy.hostDisplay ? nullptr : &m_capture;
     options.viewNeedsController = m_policy.viewNeedsController;
-    options.readingStoppedEnds = m_policy.readingStoppedFails;
-    options.disconnectionEnds = m_policy.disconnectionFails;
+    options.readingStoppedEnds = !attached && m_policy.readingStoppedFails && m_link.readingStopped;
+    options.disconnectionEnds = !attached && m_policy.disconnectionFails;
     options.closeMode = m_policy.stopMode;
     std::wstring refusal;
     options.check = [this, &device, &refusal] { return m_standard.Check(device, refusal); };
-    // The device's thread: only post. The session cuts the callback off before the run goes, and a post
-    // still queued goes with the run. A post that arrives once its session is closed is dropped: the
-    // session's own stop of the view ends the device's reading, and that is no loss of the run.
     const unsigned session = ++m_sessions;
-    m_session = DeviceSession::Open(device, m_standard.Name(), m_standard.Mode(), options,
-                                    [this, session](const std::wstring& text) {
-                                        QMetaObject::invokeMethod(
-                                            this,
-                                            [this, session, text] {
-                                                if (m_session && m_sessions == session)
-                                                    Fail(text);
-                                            },
-                                            Qt::QueuedConnection);
-                                    });
+    if (m_link.whileStarting)
+        m_hearing = session;
+    m_session =
+        DeviceSession::Open(device, m_standard.Name(), m_standard.Mode(), options,
+                            [this, on = &device](const std::wstring& text) { Heard(*on, text, false); });
     if (!m_session) {
+        m_hearing = 0;
         if (!refusal.empty()) {
             m_failure = refusal;
             SetState(TestState::failed);
@@ -127,11 +169,12 @@ bool TestRun::Start(IDevice& device, Timing timing)
     if (!m_standard.Apply(device, error)) {
         if ((error.empty() && m_policy.abandonedStartKeepsView) || m_policy.refusedStartKeepsView)
             m_session->KeepView();
-        m_session.reset();
+        CloseSession();
         m_failure = error;
         SetState(TestState::failed);
         return false;
     }
+    m_hearing = session;
     EnterLeadIn();
     return true;
 }
@@ -194,7 +237,7 @@ void TestRun::EndCapture()
     m_dataWatch.stop();
     m_leadInWatch.stop();
     m_capture.Stop();
-    m_session.reset();
+    CloseSession();
 }
 
 void TestRun::Pause()

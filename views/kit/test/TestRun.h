@@ -19,6 +19,11 @@
 // test that evaluates data it already holds (files loaded offline) starts with StartEvaluation, straight
 // into evaluating. Such a test hears its own link and ends the run with Fail.
 //
+// The run hears its device's link through its session's listeners, or, for a test attached to its device
+// (Attach), through listeners held from the attachment on, whether a run is active or not. What a loss
+// does is the standard's LinkRule: heard while no run is active, while a session that has closed was open,
+// or before the rule lets the run hear it, it is nobody's.
+//
 // Every change of state is the signal stateChanged, emitted on the window thread after the state has
 // changed, so windows and tests wait for it. The elapsed-time clock counts from the start of running and
 // ticks elapsedChanged once a second while running. Paused, the run records no frame and its clocks (the
@@ -104,8 +109,15 @@ public:
     static constexpr const wchar_t* kNoResultText = L"测试数据评估失败!";
 
     explicit TestRun(ITestStandard& standard, QObject* parent = nullptr);
-    // Cancels what runs and waits for the evaluation's worker, which ends at its cancel flag.
+    // Takes its listeners off the attached device, cancels what runs and waits for the evaluation's worker,
+    // which ends at its cancel flag.
     ~TestRun() override;
+
+    // Hears this device's disconnection and the end of its reading from now until another device (or
+    // null) is attached or the run goes: a test view holds its device's listeners while the device is
+    // attached to it, and a run started on that device subscribes none of its own. Attaching the device
+    // attached already changes nothing; attaching another than the active run's cancels the run.
+    void Attach(IDevice* device);
 
     // From idle or an ended run: false (the state unchanged, or failed when the standard's check or the
     // analyser refused with a text) when the device cannot start the test; the device has told the user.
@@ -160,6 +172,13 @@ private:
     void EndCapture();
     void JoinWorker();
     void CancelWorker();
+    // The session goes; no loss is the run's from then on.
+    void CloseSession();
+    // The device's thread: a loss of that device heard, posted as the loss of the session that hears now
+    // (if any).
+    void Heard(const IDevice& device, const std::wstring& text, bool readingStopped);
+    // The window thread: a loss of that session, judged by its device and the standard's rule.
+    void Lost(unsigned session, const IDevice* from, const std::wstring& text, bool readingStopped);
 
     ITestStandard& m_standard;
     // Declared before the session: the session takes the capture off the device before the capture goes.
@@ -182,6 +201,11 @@ private:
     std::unique_ptr<views::ProgressRun> m_worker;
     unsigned m_evaluation = 0;
     unsigned m_sessions = 0; // the sessions opened, to tell a late loss of an earlier one
+    // The session whose losses count now (0: none), read on the device's thread as it hears one.
+    std::atomic<unsigned> m_hearing{0};
+    LinkRule m_link;
+    // The attached device's listeners; they call Heard.
+    std::unique_ptr<LinkWatch> m_watch;
 };
 
 } // namespace testkit

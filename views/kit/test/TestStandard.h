@@ -65,6 +65,18 @@ private:
 // EvaluationRefused.
 using Evaluation = std::function<std::shared_ptr<const TestResult>(const std::atomic<bool>& cancelled)>;
 
+// What ends a run of a standard as a lost link: by default the device's disconnection and the end of its
+// reading, heard from the moment the run's session opens, fail the run with the device's text.
+struct LinkRule {
+    // The end of the device's reading is a loss; false: only the disconnection is (a test that goes on
+    // while the analyser stops reading and starts again).
+    bool readingStopped = true;
+    // A loss heard while the run starts (its device connecting, its view starting, its settings applied) is
+    // the run's; false: the run hears its link only once it has started, for an analyser that renews its
+    // link when a test connects may announce the old link's end meanwhile.
+    bool whileStarting = true;
+};
+
 class ITestStandard {
 public:
     virtual ~ITestStandard() = default;
@@ -82,6 +94,8 @@ public:
     virtual Evaluation MakeEvaluation(FrameList frames) = 0;
     // Window thread, once a run that evaluates live has stopped: its result so far (may be null).
     virtual std::shared_ptr<const TestResult> LiveResult() { return nullptr; }
+    // Window thread, at every start: what ends the run as a lost link.
+    virtual LinkRule Link() const { return {}; }
 };
 
 // The panes that show a run: fed on the window thread only.

@@ -76,6 +76,9 @@ public:
     bool Connect(const std::wstring& requester) override
     {
         Log("connect " + Narrow(requester));
+        // An analyser that renews its link as a test connects announces the old link's end.
+        if (renewsLink)
+            Raise(DevEvent::Disconnected);
         return connects;
     }
     bool StartView(const std::wstring& view, int mode, bool reading) override
@@ -148,7 +151,7 @@ public:
         return calls;
     }
 
-    bool connects = true, starts = true, readingEndsWithView = false, controller = false;
+    bool connects = true, starts = true, readingEndsWithView = false, controller = false, renewsLink = false;
 
 private:
     static std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
@@ -169,9 +172,11 @@ class FakeStandard final : public testkit::ITestStandard {
 public:
     std::wstring Name() const override { return L"bench"; }
     int Mode() const override { return mode; }
-    bool Apply(IDevice&, std::wstring& error) override
+    bool Apply(IDevice& device, std::wstring& error) override
     {
         ++applied;
+        if (onApply)
+            onApply(device);
         if (refuse)
             error = refusalText;
         return !refuse;
@@ -184,6 +189,7 @@ public:
         return checks;
     }
     std::shared_ptr<const testkit::TestResult> LiveResult() override { return live; }
+    testkit::LinkRule Link() const override { return link; }
     testkit::Evaluation MakeEvaluation(FrameList frames) override
     {
         ++evaluations;
@@ -205,6 +211,8 @@ public:
     std::wstring checkText;
     std::vector<std::string> callsAtCheck;
     testkit::Evaluation evaluation;
+    testkit::LinkRule link;
+    std::function<void(IDevice&)> onApply;
 };
 
 // Every state the run went through, in order.
@@ -961,6 +969,112 @@ TEST(TestRun, ADisconnectionFailsTheRunUnlessItsPolicyLeavesItToTheTest)
         Drain();
         EXPECT_EQ(run.State(), fails ? TestState::failed : TestState::running);
     }
+}
+
+// A test attached to its device holds the device's listeners from the attachment on: its runs subscribe none
+// of their own, a loss heard while no run is active is nobody's, and a loss while one runs fails it with the
+// device's text. Another device attached takes the listeners over and cancels the run on the first; the run
+// gone, the device keeps none of them.
+TEST(TestRun, AnAttachedTestHoldsItsDevicesListenersAcrossItsRuns)
+{
+    const auto count = [](RecordingDevice& device, const std::string& call) {
+        const std::vector<std::string> calls = device.Calls();
+        return std::count(calls.begin(), calls.end(), call);
+    };
+    RecordingDevice first, second;
+    FakeStandard standard;
+    {
+        TestRun run(standard);
+        run.Attach(&first);
+        run.Attach(&first);
+        EXPECT_EQ(first.Calls(), (std::vector<std::string>{"subscribe e8", "subscribe e10"}));
+        first.Raise(DevEvent::Disconnected);
+        Drain();
+        EXPECT_EQ(run.State(), TestState::idle);
+
+        ASSERT_TRUE(run.Start(first, {}));
+        first.Feed(2);
+        run.Stop();
+        ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::done; }));
+        EXPECT_EQ(run.Result()->verdicts.at(0).text, L"2");
+        first.Raise(DevEvent::ReadingStopped);
+        Drain();
+        EXPECT_EQ(run.State(), TestState::done);
+
+        ASSERT_TRUE(run.Start(first, {}));
+        first.Raise(DevEvent::Disconnected);
+        ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::failed; }));
+        EXPECT_EQ(run.FailureText(), L"设备【stub】连接已断开!");
+        EXPECT_EQ(count(first, "subscribe e8") + count(first, "subscribe e10"), 2);
+        EXPECT_EQ(count(first, "unsubscribe e8") + count(first, "unsubscribe e10"), 0);
+
+        ASSERT_TRUE(run.Start(first, {}));
+        run.Attach(&second);
+        EXPECT_EQ(run.State(), TestState::cancelled);
+        EXPECT_EQ(count(first, "unsubscribe e8"), 1);
+        EXPECT_EQ(count(first, "unsubscribe e10"), 1);
+        EXPECT_EQ(second.Calls(), (std::vector<std::string>{"subscribe e8", "subscribe e10"}));
+        first.Raise(DevEvent::Disconnected);
+        Drain();
+        EXPECT_EQ(run.State(), TestState::cancelled);
+
+        // A run on another device than the attached one hears its own, and the attached one's loss is not
+        // its loss.
+        ASSERT_TRUE(run.Start(first, {}));
+        second.Raise(DevEvent::Disconnected);
+        Drain();
+        EXPECT_EQ(run.State(), TestState::running);
+        first.Raise(DevEvent::Disconnected);
+        ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::failed; }));
+    }
+    EXPECT_EQ(count(second, "unsubscribe e8"), 1);
+    EXPECT_EQ(count(second, "unsubscribe e10"), 1);
+    second.Raise(DevEvent::Disconnected); // a late event finds nobody
+}
+
+// What a loss does is the standard's rule, with or without an attachment: the end of the reading may be no
+// loss, and a disconnection heard while the run starts (the analyser renewing its link as the test connects,
+// the link dropped while the settings go out) may be not the run's. Once started, every rule's run fails at
+// a disconnection, with the frames recorded before it kept.
+TEST(TestRun, TheStandardsLinkRuleSaysWhichLossesEndTheRun)
+{
+    for (const bool attached : {false, true})
+        for (const bool readingStopped : {false, true})
+            for (const bool whileStarting : {false, true}) {
+                SCOPED_TRACE(std::string(attached ? "attached" : "own listeners") +
+                             (readingStopped ? ", reading stopped a loss" : "") +
+                             (whileStarting ? ", heard while starting" : ""));
+                RecordingDevice device;
+                device.renewsLink = true;
+                FakeStandard standard;
+                standard.link = {readingStopped, whileStarting};
+                standard.onApply = [](IDevice& d) {
+                    static_cast<RecordingDevice&>(d).Raise(DevEvent::Disconnected);
+                };
+                TestRun run(standard);
+                if (attached)
+                    run.Attach(&device);
+                ASSERT_TRUE(run.Start(device, {}));
+                Drain();
+                if (whileStarting) {
+                    EXPECT_EQ(run.State(), TestState::failed);
+                    EXPECT_EQ(run.FailureText(), L"设备【stub】连接已断开!");
+                    continue;
+                }
+                ASSERT_EQ(run.State(), TestState::running);
+                device.Feed(1);
+                device.Raise(DevEvent::ReadingStopped);
+                Drain();
+                EXPECT_EQ(run.State(), readingStopped ? TestState::failed : TestState::running);
+                if (readingStopped) {
+                    EXPECT_EQ(run.FailureText(), L"设备【stub】已停止读取数据!");
+                    continue;
+                }
+                device.Raise(DevEvent::Disconnected);
+                ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::failed; }));
+                EXPECT_EQ(run.FailureText(), L"设备【stub】连接已断开!");
+                EXPECT_EQ(run.Recorded().size(), 1u);
+            }
 }
 
 // The instrument goes away while the run records: the run ends failed with the device's text, the session
