@@ -1407,6 +1407,16 @@ int main(int argc, char** argv)
     } else {
         QApplication::exec();
     }
+    // An answer step that no box came for did not do what it says: the run says so and fails.
+    if (const auto answer = steps.PendingAnswer(); answer != views::steps::StepRunner::Answer::none) {
+        using Answer = views::steps::StepRunner::Answer;
+        Say("answer %s not taken: no message box came", answer == Answer::yes  ? "yes"
+                                                        : answer == Answer::no ? "no"
+                                                        : answer == Answer::ok ? "ok"
+                                                                               : "cancel");
+        if (result == 0)
+            result = 4;
+    }
 
     // The way back: the device stops and lets its displays go before the view or the pane goes.
     closer.stop();

@@ -124,6 +124,8 @@ public:
     // the box's buttons; none when no step asked, and for every box after that one.
     enum class Answer { none, ok, cancel, yes, no };
     Answer TakeAnswer();
+    // The answer asked for that no message box has taken yet; none when there is none.
+    Answer PendingAnswer() const { return m_answer; }
     // Whether the next message box is to be cancelled (answer:cancel); after it, boxes are answered OK.
     bool TakeCancel() { return TakeAnswer() == Answer::cancel; }
     // The loop level a shown modal dialog or popup menu runs its own loop at; -1 when the runner did not see

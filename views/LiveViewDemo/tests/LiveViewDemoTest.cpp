@@ -456,3 +456,18 @@ TEST(LiveViewDemo, ARideThroughReportExportedFromItsOptionsEndsTheRun)
     ASSERT_NE(std::fgets(line, sizeof line, pipe.get()), nullptr);
     EXPECT_STREQ(line, "True True\n");
 }
+
+// An answer step for a box that never comes (the numeric view's 7001 asks nothing without a 停止): the run
+// still ends by itself, and says that the answer was not taken, with the steps' failure code.
+TEST(LiveViewDemo, AnAnswerNoBoxTakesEndsTheRunWithAnError)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    const DemoRun run = support::RunLiveViewDemo(x, ConfiguredRoot("demo-answer-untaken"),
+                                                 {"--model", "QW750", "--plugin", "Readout2", "--do",
+                                                  "command:127", "--do", "answer:yes", "--seconds", "0"},
+                                                 {}, 90s);
+    std::printf("---- LiveViewDemo output ----\n%s", run.out.c_str());
+    EXPECT_TRUE(run.Says("answer yes not taken: no message box came"));
+    EXPECT_EQ(run.code, 4);
+}

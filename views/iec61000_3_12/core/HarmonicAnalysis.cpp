@@ -122,6 +122,7 @@ bool CHarmonicAnalysis::Evaluate(const overtonia::FrameList& frames, int row, Te
     m_orders = {};
     m_messages.clear();
     m_evaluated = true;
+    m_judged.Set(frames);
     const auto u = static_cast<uint32_t>(row);
     std::array<double, kOrders> sumCurrent{}, sumRatio{};
     double sumThd = 0, sumPwhd = 0;

@@ -84,6 +84,8 @@ public:
 
     int Table() const { return m_table; }
     bool Evaluated() const { return m_evaluated; }
+    // Whether Evaluate has judged these frames (a record's own, not those of a test judged before it).
+    bool Judged(const overtonia::FrameList& frames) const { return m_evaluated && m_judged.Are(frames); }
     const SummaryValues& Summary() const { return m_summary; }
     const OrderRecord& Order(int n) const
     {
@@ -99,6 +101,7 @@ private:
     void AddMessage(int key);
 
     bool m_evaluated = false;
+    overtonia::JudgedFrames m_judged;
     int m_table = kNoTable;
     SummaryValues m_summary;
     std::array<OrderRecord, kOrders> m_orders{};

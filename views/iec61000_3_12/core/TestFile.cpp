@@ -106,10 +106,10 @@ int CHarmonicTestFile::Write(const TestSettings& settings, const std::string& pa
     m_block1 = frames.front()->harmonicCount();
     m_block3 = frames.front()->powerCount();
     const int present = PresentUnits();
-    // The result is "no unit failed": over evaluators that never ran, that would be 成功 for a test nobody
-    // judged.
+    // The result is "no unit failed": over evaluators that never ran, or ran on an earlier test, that would
+    // be 成功 (or that test's result) for frames nobody judged.
     for (int k = 0; k < present; ++k)
-        if (!evaluators[static_cast<size_t>(k)].Evaluated())
+        if (!evaluators[static_cast<size_t>(k)].Judged(frames))
             return overtonia::kWriteNotEvaluated;
     // Any recorded unit that failed fails the test: the first unit's result alone let a failing second
     // unit pass.

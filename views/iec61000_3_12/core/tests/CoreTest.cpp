@@ -601,6 +601,47 @@ TEST(Iec312File, ATestWithoutItsEvaluationIsNotWritten)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + 24)), "\xca\xa7\xb0\xdc"); // 失败 in GBK
 }
 
+// A judgement belongs to the frames it judged: once the test file holds other frames (a new test recording
+// the same values again, or a stored test read in), the earlier judgement is not written as theirs, though
+// the earlier test's frames were judged and written with it; judged anew, the frames are written.
+TEST(Iec312File, AnEarlierTestsJudgementIsNotWrittenForTheFramesRecordedSince)
+{
+    const std::string folder = TempFolder();
+    TestSettings s = Defaults();
+    CHarmonicTestFile t;
+    const int32_t flags[7] = {1};
+    t.SetUnits(7, flags);
+    UnitValues v;
+    v.i1 = 20;
+    v.ratio[5] = 5;
+    const auto recordTest = [&] {
+        t.Clear();
+        for (int f = 0; f < 4; ++f)
+            t.AppendFrame(MakeFrame({v}));
+    };
+    const auto judge = [&s](const CHarmonicTestFile& test) {
+        Evaluators e;
+        EXPECT_TRUE(e[0].Evaluate(test.Frames(), 0, &s));
+        return e;
+    };
+    recordTest();
+    const Evaluators earlier = judge(t);
+    const std::string first = folder + "first.ihd_3_12", later = folder + "later.ihd_3_12";
+    ASSERT_EQ(t.Write(s, first, earlier), 0);
+
+    recordTest();
+    EXPECT_EQ(t.Write(s, later, earlier), overtonia::kWriteNotEvaluated);
+    EXPECT_FALSE(fs::exists(later));
+    CHarmonicTestFile stored;
+    ASSERT_EQ(stored.Read(first), ReadStatus::ok);
+    EXPECT_EQ(stored.Write(s, later, earlier), overtonia::kWriteNotEvaluated);
+    EXPECT_FALSE(fs::exists(later));
+
+    EXPECT_EQ(stored.Write(s, later, judge(stored)), 0);
+    EXPECT_EQ(t.Write(s, later, judge(t)), 0);
+    fs::remove_all(folder);
+}
+
 TEST(Iec312File, SettingsFileIsTheRecordAndTheIndexListsTheFolder)
 {
     const std::string folder = TempFolder();

@@ -72,4 +72,32 @@ private:
 
 using FrameList = std::vector<std::shared_ptr<const HarmonicFrame>>;
 
+// The frames an evaluation judged, told by the first and the last frame's ownership and the count: an
+// evaluation of an earlier test is not taken for one of the frames a record holds now, not even where a
+// later test's frames come to lie at the same addresses.
+class JudgedFrames {
+public:
+    void Set(const FrameList& frames)
+    {
+        m_count = frames.size();
+        m_first = frames.empty() ? nullptr : frames.front();
+        m_last = frames.empty() ? nullptr : frames.back();
+    }
+    bool Are(const FrameList& frames) const
+    {
+        return m_count != 0 && frames.size() == m_count && Same(m_first, frames.front()) &&
+               Same(m_last, frames.back());
+    }
+
+private:
+    static bool Same(const std::weak_ptr<const HarmonicFrame>& judged,
+                     const std::shared_ptr<const HarmonicFrame>& frame)
+    {
+        return !judged.owner_before(frame) && !frame.owner_before(judged);
+    }
+
+    size_t m_count = 0;
+    std::weak_ptr<const HarmonicFrame> m_first, m_last;
+};
+
 } // namespace overtonia

@@ -124,15 +124,15 @@ int CHarmonicTestFile::Write(const HarmonicTestSettings& settings, const std::st
     const FrameList frames = Frames();
     if (frames.empty())
         return -1;
-    // The verdict is "no unit failed": over an evaluation that never ran, that would be 成功 for a test
-    // nobody judged.
+    // The verdict is "no unit failed": over an evaluation that never ran, or one of an earlier test, that
+    // would be 成功 (or that test's verdict) for frames nobody judged.
     int units = 0;
     for (int i = 0; i < kMaxUnits && i < m_unitCount; ++i)
         units += m_unitFlags[i] == 1;
     if (evaluators.size() < static_cast<size_t>(units))
         return kWriteNotEvaluated;
     for (int k = 0; k < units; ++k)
-        if (!evaluators[static_cast<size_t>(k)] || !evaluators[static_cast<size_t>(k)]->Evaluated())
+        if (!evaluators[static_cast<size_t>(k)] || !evaluators[static_cast<size_t>(k)]->Judged(frames))
             return kWriteNotEvaluated;
     m_settings = settings;
     m_a = frames.front()->harmonicCount();

@@ -115,6 +115,7 @@ void CQueryLimits::Evaluate(const FrameList& frames, int unit, int durationMs)
     m_unit = unit;
     m_durationMs = durationMs;
     m_frameCount = static_cast<int>(frames.size());
+    m_judged.Set(frames);
     const auto u = static_cast<uint32_t>(unit);
     const int count = static_cast<int>(frames.front()->harmonicCount());
     m_results.assign(static_cast<size_t>(count), OrderResult{});

@@ -89,6 +89,8 @@ public:
     bool Failed() const { return !m_notes.empty(); }
     // Whether Evaluate has judged frames (a unit never judged has neither a pass nor a failure).
     bool Evaluated() const { return !m_results.empty(); }
+    // Whether Evaluate has judged these frames (a record's own, not those of a test judged before it).
+    bool Judged(const FrameList& frames) const { return Evaluated() && m_judged.Are(frames); }
 
     double GetPower() const { return max(SummaryMax::activePower); }
     double GetPowerFactor() const { return max(SummaryMax::powerFactor); }
@@ -134,6 +136,7 @@ private:
     std::array<double, static_cast<size_t>(SummaryMax::count)> m_max{};
     std::map<int, LimitNote> m_notes;
     int m_unit = 0;
+    JudgedFrames m_judged;
 };
 
 class CQueryTypeALimits : public CQueryLimits {

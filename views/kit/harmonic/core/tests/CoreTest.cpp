@@ -741,6 +741,44 @@ TEST(TestFile, ATestWithoutItsEvaluationIsNotWritten)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + 28)), "\xca\xa7\xb0\xdc"); // 失败 in GBK
 }
 
+// A judgement belongs to the frames it judged: once the record holds other frames (a new test recording
+// the same values again, or a stored test read in), the earlier judgement is not written as theirs, though
+// the earlier test's frames were judged and written with it; judged anew, the frames are written.
+TEST(TestFile, AnEarlierTestsJudgementIsNotWrittenForTheFramesRecordedSince)
+{
+    const std::string folder = TempFolder();
+    CHarmonicTestFile record;
+    const auto recordTest = [&record] {
+        record.Clear();
+        for (int f = 0; f < 3; ++f)
+            record.AddFrame(5, RecordOf(1.0 + f), kUnits2And4);
+    };
+    const auto judge = [](const CHarmonicTestFile& test) {
+        Evaluators e;
+        for (int u = 0; u < 2; ++u) {
+            e.push_back(CreateQueryLimits(0));
+            e.back()->SetLimitTable(&Shipped(), 0);
+            e.back()->Evaluate(test.Frames(), u, 750);
+        }
+        return e;
+    };
+    recordTest();
+    const Evaluators earlier = judge(record);
+    const std::string first = folder + "first.ihd_3_2", later = folder + "later.ihd_3_2";
+    ASSERT_EQ(record.Write(HarmonicTestSettings{}, first, earlier), 0);
+
+    recordTest();
+    EXPECT_EQ(record.Write(HarmonicTestSettings{}, later, earlier), kWriteNotEvaluated);
+    EXPECT_FALSE(std::filesystem::exists(later));
+    CHarmonicTestFile stored;
+    ASSERT_EQ(stored.Read(first), ReadStatus::ok);
+    EXPECT_EQ(stored.Write(HarmonicTestSettings{}, later, earlier), kWriteNotEvaluated);
+    EXPECT_FALSE(std::filesystem::exists(later));
+
+    EXPECT_EQ(stored.Write(HarmonicTestSettings{}, later, judge(stored)), 0);
+    EXPECT_EQ(record.Write(HarmonicTestSettings{}, later, judge(record)), 0);
+}
+
 TEST(TestFile, TheVerdictFailsWhenAnyUnitFailed)
 {
     // Unit 1 passes, unit 2 fails: the first unit's verdict alone said "成功".
