@@ -4,6 +4,7 @@
 
 #include "tests/support/OffscreenQt.h"
 #include "views/kit/testview/WaveCacheFile.h"
+#include "views/lvrt/analysis/LvrtDataSet.h"
 #include "views/lvrt/testviews/BaseWaveView.h"
 #include "views/lvrt/testviews/CurveKinds.h"
 #include "views/lvrt/testviews/WaveDataAccess.h"
@@ -302,6 +303,45 @@ TEST(WavePane, EachRowsChannelLabelsNameTheCurvesAndTheirValues)
         EXPECT_EQ(std::wstring(text.lines[0]), c.line) << c.row << " " << c.kind;
         EXPECT_EQ(text.lineCount, 1);
     }
+}
+
+// A deep dip leaves the reactive current without a value where the voltage is gone: the Iq+ trace breaks
+// there (no samples), so past the gap its samples are no longer one step apart. The label under the cursor
+// is the value of the record at or before the cursor's time on either side of the gap, and none inside it.
+TEST(WavePane, TheLabelOfATraceWithAGapIsTheValueAtTheCursorsTime)
+{
+    lvrt::LoadWaveView pane;
+    pane.resize(640, 480);
+    const int first[] = {0};
+    std::vector<WaveShowItem> curves = lvrt::BuildLoadCurves(1, first, 3);
+    lvrt::CLVRTDataSet set;
+    for (int k = 0; k < 1000; ++k) { // a record every ms, Iq+ = 10 x its time, none from 0.3 s to 0.6 s
+        SequenceRecord s;
+        s.Time = k / 1000.0;
+        s.UPos = 398;
+        s.IqPos = k >= 300 && k < 600 ? std::nan("") : k / 100.0;
+        set.AppendSequence(s);
+    }
+    lvrt::FillCurves(curves, set);
+    pane.BindCurves(&curves);
+    pane.ReloadAllCurves();
+    const WaveShowItem* iq = nullptr;
+    for (const WaveShowItem& c : curves)
+        if (c.name == L"Iq+")
+            iq = &c;
+    ASSERT_TRUE(iq);
+    const lvrt::CurveBinding* b = pane.FindBinding(iq->id);
+    ASSERT_TRUE(b);
+    const int row = lvrt::CurveKind(iq->kind).loadRow - 1;
+    const struct {
+        double x;
+        const wchar_t* line;
+    } cases[] = {
+        {0.1004, L"Iq+: 1.000000"}, {0.2995, L"Iq+: 2.990000"}, {0.45, L"Iq+NA"}, {0.6, L"Iq+: 6.000000"},
+        {0.8507, L"Iq+: 8.500000"}, {0.9995, L"Iq+: 9.990000"}, {1.2, L"Iq+NA"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pane.GetCurveLabel(row, b->traceId, c.x), c.line) << c.x;
 }
 
 TEST(WaveAccess, SamplesAndIntervalStatistics)

@@ -535,7 +535,23 @@ std::wstring BaseWaveView::GetCurveLabel(int row, int traceId, double x)
         std::swprintf(text, 128, L"-Max: %lf -Min: %lf", y0, y1);
         return name + text;
     }
-    const int i = static_cast<int>((x - x0) / (x1 - x0));
+    const double step = x1 - x0;
+    int i = static_cast<int>((x - x0) / step);
+    // A value that could not be measured (no voltage to split the current against) leaves no sample: past
+    // such a gap the samples are no longer one step apart, so the point under x is the last one at or
+    // before it, and there is none inside the gap (after the sample the trace breaks at) or past the end.
+    if (const chart::WaveDataPtr& data = binding->data; data && i > 0) {
+        const int n = data->GetCount();
+        if (i >= n || data->GetAt(static_cast<unsigned>(i)).x > x ||
+            (i + 1 < n && data->GetAt(static_cast<unsigned>(i + 1)).x <= x)) {
+            i = data->UpperBound(0, static_cast<unsigned>(n), x) - 1;
+            if (i < 0)
+                return name + L"NA";
+            const chart::WaveSample at = data->GetAt(static_cast<unsigned>(i));
+            if ((!at.valid || i == n - 1) && x - at.x >= step)
+                return name + L"NA";
+        }
+    }
     double xi = 0, yi = 0;
     if (i < 0 || !binding->row->GetSample(traceId, static_cast<unsigned>(i), &xi, &yi))
         return name + L"NA";
