@@ -9,8 +9,6 @@
 #include "views/kit/report/ExportProgress.h"
 #include "views/kit/report/TrendExportFrame.h"
 
-#include <QMetaObject>
-
 #include <cmath>
 
 namespace pmtabulon {
@@ -129,14 +127,11 @@ void CTrendExportOptionDlg::OnExport()
 void CTrendExportOptionDlg::ExportThread()
 {
     tabulon::CExportProgress* progress = m_progress;
-    const auto post = [progress](auto call) {
-        QMetaObject::invokeMethod(progress, call, Qt::QueuedConnection);
-    };
     tabulon::ExportTimeSpan span;
     ReadTrendReportSpan(*m_parser, span);
     const uint32_t frames = m_parser->GetFrameCount();
     const int total = CountSelectedItems() * static_cast<int>(frames + 1);
-    post([progress, total]() { progress->Reset(total); });
+    PostProgressReset(total);
     m_data.Reset();
     const bool collected = CollectItems(0) && CollectItems(1);
     const bool written = collected && ExportWordReport(m_coverInfo, span, m_outputPath, m_templatePath,
@@ -146,7 +141,6 @@ void CTrendExportOptionDlg::ExportThread()
 
 bool CTrendExportOptionDlg::CollectItems(int kind)
 {
-    tabulon::CExportProgress* progress = m_progress;
     const int count = kind == 0 ? kReportItems : kReportHarmonics;
     for (int entry = 0; entry < count; ++entry) {
         if (!(kind == 0 ? m_data.normal[static_cast<size_t>(entry)].chosen
@@ -157,8 +151,7 @@ bool CTrendExportOptionDlg::CollectItems(int kind)
         const auto point = [&](int slot, double value, uint32_t frame) {
             if (static_cast<int64_t>(frame) != lastFrame) {
                 lastFrame = frame;
-                QMetaObject::invokeMethod(
-                    progress, [progress]() { progress->Step(); }, Qt::QueuedConnection);
+                PostProgressStep();
             }
             if (!std::isnan(value) && slot >= 0 && static_cast<size_t>(slot) < points.size())
                 points[static_cast<size_t>(slot)].emplace_back(frame * m_secondsPerFrame, value);
@@ -166,9 +159,7 @@ bool CTrendExportOptionDlg::CollectItems(int kind)
         if (!CollectTrendReportEntry(*m_parser, m_data, kind, entry, &m_cancel, point))
             return false;
         // The picture is taken on the user-interface thread while the worker waits; it holds no lock.
-        std::wstring picture;
-        QMetaObject::invokeMethod(
-            this, [&]() { picture = OnItemDone(kind, entry, points); }, Qt::BlockingQueuedConnection);
+        const std::wstring picture = CaptureOnUiThread([&]() { return OnItemDone(kind, entry, points); });
         if (!picture.empty())
             m_entryPictures[kind == 0 ? entry : kReportItems + entry] = picture;
     }

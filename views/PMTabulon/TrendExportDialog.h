@@ -14,6 +14,7 @@
 #include "views/PMTabulon/TrendReport.h"
 #include "views/PMTabulon/WndColorDlg.h"
 #include "views/kit/report/TrendExportFrame.h"
+#include "views/kit/report/TrendFrameWalk.h"
 
 #include <functional>
 #include <vector>
@@ -25,7 +26,7 @@ class CNoOrderCfgDlg;
 class CPMCsvFileParaser;
 
 // The points of one entry, by slot (element slot or order slot), in frame order: (x seconds, value).
-using EntryPoints = std::vector<std::vector<std::pair<double, double>>>;
+using EntryPoints = tabulon::TrendRowPoints;
 
 class CTrendExportOptionDlg final : public tabulon::CTrendExportDlgBase {
 public:

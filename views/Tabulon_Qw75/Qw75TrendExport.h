@@ -13,6 +13,7 @@
 // User-interface thread, but for the worker, which touches no widget and no chart.
 
 #include "views/kit/report/TrendExportFrame.h"
+#include "views/kit/report/TrendFrameWalk.h"
 #include "views/kit/report/TrendReportWriter.h"
 #include "views/Tabulon_Qw75/Qw75ExportItems.h"
 
@@ -29,7 +30,7 @@ namespace tabulon75 {
 class Qw75ExportPane;
 
 // The points of one row by slot (or order): (x seconds, value).
-using Qw75RowPoints = std::vector<std::vector<std::pair<double, double>>>;
+using Qw75RowPoints = tabulon::TrendRowPoints;
 // The picture of each row that has one, by (section, row).
 using Qw75RowPictures = std::map<std::pair<int, int>, std::wstring>;
 

@@ -13,6 +13,7 @@
 #include "views/kit/report/ExportItemConfig.h"
 #include "views/kit/report/ExportPanes.h"
 #include "views/kit/report/TrendExportFrame.h"
+#include "views/kit/report/TrendFrameWalk.h"
 #include "views/kit/report/TrendReportWriter.h"
 
 #include <functional>
@@ -23,7 +24,7 @@ namespace tabulon {
 class QW_multi_file_reader;
 
 // The points of one row, by slot (or order) then in frame order: (x, y).
-using RowPoints = std::vector<std::vector<std::pair<double, double>>>;
+using RowPoints = TrendRowPoints;
 
 class CTrendExportOptionDlg final : public CTrendExportDlgBase {
 public:

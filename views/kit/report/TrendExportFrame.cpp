@@ -235,6 +235,28 @@ bool CTrendExportDlgBase::RunExport(std::function<void()> work, std::function<vo
     return RunTrendExportWorker(m_progress, std::move(work), std::move(cancel), m_outputPath);
 }
 
+void CTrendExportDlgBase::PostProgressReset(int total) const
+{
+    CExportProgress* progress = m_progress;
+    QMetaObject::invokeMethod(
+        progress, [progress, total]() { progress->Reset(total); }, Qt::QueuedConnection);
+}
+
+void CTrendExportDlgBase::PostProgressStep() const
+{
+    CExportProgress* progress = m_progress;
+    QMetaObject::invokeMethod(
+        progress, [progress]() { progress->Step(); }, Qt::QueuedConnection);
+}
+
+std::wstring CTrendExportDlgBase::CaptureOnUiThread(const std::function<std::wstring()>& capture)
+{
+    std::wstring picture;
+    QMetaObject::invokeMethod(
+        this, [&]() { picture = capture(); }, Qt::BlockingQueuedConnection);
+    return picture;
+}
+
 TrendExportOutcome FinishTrendExport(CExportProgress* progress, bool collected, bool written, bool cancelled,
                                      const std::wstring& path)
 {

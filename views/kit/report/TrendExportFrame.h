@@ -131,6 +131,13 @@ public:
 protected:
     CTrendExportDlgBase(QWidget* parent, const QString& objectName, const TrendExportFrameLayout& layout);
 
+    // On the worker: the progress dialog starts again over total steps, or takes one step.
+    void PostProgressReset(int total) const;
+    void PostProgressStep() const;
+    // On the worker: capture runs on the user-interface thread while the worker waits (holding no lock);
+    // the row's picture it returns.
+    std::wstring CaptureOnUiThread(const std::function<std::wstring()>& capture);
+
     struct Release {
         void operator()(IReportBase* r) const { r->Release(); }
     };
