@@ -37,13 +37,6 @@ void CTrendExportOptionDlg::SetSource(CPMCsvFileParaser* parser, const TrendView
     m_colours = colours;
 }
 
-void CTrendExportOptionDlg::Prepare()
-{
-    CreateTrendChart();
-    CreateCoverPane();
-    CreatePanes();
-}
-
 void CTrendExportOptionDlg::CreateTrendChart()
 {
     // Made again on every opening, in the colours the trend shows now.
@@ -61,11 +54,6 @@ void CTrendExportOptionDlg::CreateTrendChart()
             row->SetGridColor(m_colours.grid);
             row->SetAxisColor(m_colours.rulerTicks);
         });
-}
-
-void CTrendExportOptionDlg::CreateCoverPane()
-{
-    tabulon::ShowTrendExportCover(m_cover.get(), this, QPoint(20, 20));
 }
 
 void CTrendExportOptionDlg::CreatePanes()
@@ -108,16 +96,9 @@ void CTrendExportOptionDlg::OnExport()
     if (path.empty())
         return;
     const uint32_t frames = m_parser->GetFrameCount();
-    m_outputPath = path;
-    m_outcome = Outcome::None;
-    m_cancel = false;
-    m_secondsPerFrame = m_parser->FrameInterval() / 1000.0;
-    m_chart->SetXRange(0, (frames + 5) * m_secondsPerFrame);
-    m_pictures.Begin(m_chart);
-    m_lastPictureFolder = m_pictures.Folder();
+    const double secondsPerFrame = m_parser->FrameInterval() / 1000.0;
+    BeginExport(path, secondsPerFrame, (frames + 5) * secondsPerFrame);
     m_entryPictures.clear();
-    if (m_cover)
-        m_cover->GetInfo(&m_coverInfo);
 
     RunExport([this]() { ExportThread(); }, [this]() { m_cancel = true; });
     m_parser->Rewind();

@@ -34,7 +34,6 @@ public:
 
     // The recording and the trend screens' colours for the next run of the dialog.
     void SetSource(CPMCsvFileParaser* parser, const TrendViewColours& colours);
-    void Prepare() override;
     void OnExport() override;
 
     const std::wstring& OutputPath() const { return m_outputPath; }
@@ -42,14 +41,12 @@ public:
     CNoOrderCfgDlg* ItemPane() const { return m_items; }
     CHarmCfgDlg* HarmonicPane() const { return m_harmonics; }
     chart::IWaveRow* ChartRow() const { return m_row; }
-    const std::string& LastPictureFolder() const { return m_lastPictureFolder; }
     // The template the document is written on (the shipped one unless set).
     void SetTemplatePath(std::wstring path) { m_templatePath = std::move(path); }
 
 private:
-    void CreateTrendChart();
-    void CreateCoverPane();
-    void CreatePanes();
+    void CreateTrendChart() override;
+    void CreatePanes() override;
     int CountSelectedItems() const;
     void ExportThread();
     bool CollectItems(int kind);
@@ -63,7 +60,6 @@ private:
     TrendReportData m_data;
     TrendReportPictures m_entryPictures;
     std::wstring m_templatePath;
-    std::string m_lastPictureFolder;
 };
 
 } // namespace pmtabulon

@@ -69,7 +69,7 @@ const Qw75ItemEntry* EntryOfRow(const Qw75ExportItemConfig& items, int section, 
 
 // 674 x 364 dialog units of an 8-point font.
 CTrendExportOptionDlg::CTrendExportOptionDlg(QWidget* parent)
-    : CTrendExportDlgBase(parent, QStringLiteral("6008"), {592, 546, 561}),
+    : CTrendExportDlgBase(parent, QStringLiteral("6008"), {592, 546, 561, QPoint(20, 25)}),
       m_templatePath(tabulon::WordReportTask().templatePath)
 {
 }
@@ -78,25 +78,6 @@ void CTrendExportOptionDlg::SetSource(tabulon::QW75_multi_file_reader* reader, i
 {
     m_reader = reader;
     m_kind = kind;
-}
-
-void CTrendExportOptionDlg::Prepare()
-{
-    CreateTrendChart();
-    CreateCoverPane();
-    CreatePanes();
-}
-
-void CTrendExportOptionDlg::CreateTrendChart()
-{
-    if (m_chart)
-        return;
-    m_row = tabulon::CreateHiddenTrendChart(this, m_chart);
-}
-
-void CTrendExportOptionDlg::CreateCoverPane()
-{
-    tabulon::ShowTrendExportCover(m_cover.get(), this, QPoint(20, 25));
 }
 
 void CTrendExportOptionDlg::CreatePanes()
@@ -130,16 +111,10 @@ void CTrendExportOptionDlg::OnExport()
     if (path.empty())
         return;
     const uint32_t frames = m_reader->GetFrameCount();
-    m_outputPath = path;
-    m_outcome = Outcome::None;
-    m_cancel = false;
     m_layout = ExportLayoutOf(&m_reader->FileInfo());
-    m_secondsPerFrame = Qw75TrendSecondsPerFrame(m_reader->FileInfo(), m_kind);
-    m_chart->SetXRange(0, (frames + 5) * m_secondsPerFrame);
-    m_pictures.Begin(m_chart);
+    const double secondsPerFrame = Qw75TrendSecondsPerFrame(m_reader->FileInfo(), m_kind);
+    BeginExport(path, secondsPerFrame, (frames + 5) * secondsPerFrame);
     m_rowPictures.clear();
-    if (m_cover)
-        m_cover->GetInfo(&m_coverInfo);
 
     RunExport([this]() { ExportThread(); }, [this]() { m_cancel = true; });
     m_reader->Records().Rewind();

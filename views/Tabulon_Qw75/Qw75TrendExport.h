@@ -40,7 +40,6 @@ public:
 
     // The recording and its report kind (1, 2, 3, 5; 4 and others export nothing) for the next run.
     void SetSource(tabulon::QW75_multi_file_reader* reader, int kind);
-    void Prepare() override;
     void OnExport() override;
 
     Qw75ExportItemConfig& Items() { return m_items; }
@@ -49,9 +48,7 @@ public:
     void SetTemplatePath(std::wstring path) { m_templatePath = std::move(path); }
 
 private:
-    void CreateTrendChart();
-    void CreateCoverPane();
-    void CreatePanes();
+    void CreatePanes() override;
     void ExportThread();
     bool CollectSection(int section);
     std::vector<int> SlotsOfRow(int section, int r) const;

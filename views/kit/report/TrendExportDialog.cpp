@@ -96,28 +96,9 @@ void CTrendExportOptionDlg::SetDataSource(QW_multi_file_reader* reader)
     m_reader = reader;
 }
 
-void CTrendExportOptionDlg::Prepare()
-{
-    CreateExportChart();
-    CreateCoverPane();
-    CreatePanes();
-}
-
 int CTrendExportOptionDlg::DataKind() const
 {
     return m_reader ? ReportKindOf(m_reader->GetFileInfo()) : 0;
-}
-
-void CTrendExportOptionDlg::CreateExportChart()
-{
-    if (m_chart)
-        return;
-    m_row = CreateHiddenTrendChart(this, m_chart);
-}
-
-void CTrendExportOptionDlg::CreateCoverPane()
-{
-    ShowTrendExportCover(m_cover.get(), this, QPoint(20, 20));
 }
 
 void CTrendExportOptionDlg::CreatePanes()
@@ -149,18 +130,10 @@ void CTrendExportOptionDlg::OnExport()
     if (path.empty())
         return;
     const uint32_t frames = m_reader->GetFrameCount();
-    m_outputPath = path;
-    m_outcome = Outcome::None;
-    m_cancel = false;
     const QwInfo* info = m_reader->GetFileInfo();
     const double ms = kind == 2 ? 200.0 : static_cast<double>(info->get(qwinfo::update_rate));
-    m_secondsPerFrame = ms / 1000;
-    m_chart->SetXRange(0, TrendSpanSeconds(frames, ms));
-    m_pictures.Begin(m_chart);
-    m_lastPictureFolder = m_pictures.Folder();
+    BeginExport(path, ms / 1000, TrendSpanSeconds(frames, ms));
     m_rowPictures.clear();
-    if (m_cover)
-        m_cover->GetInfo(&m_coverInfo);
 
     RunExport([this]() { Worker(); },
               [this]() {

@@ -39,17 +39,12 @@ public:
     CNoOrderCfgDlg* GeneralPane() const { return m_general; }
     CHarmCfgDlg* HarmonicPane() const { return m_harmonic; }
     IReportBase* Cover() const { return m_cover.get(); }
-    // The picture folder of the last export (removed when it ended).
-    const std::string& LastPictureFolder() const { return m_lastPictureFolder; }
     // The points of the last row drawn into the chart, and the writer's task (its template).
     const RowPoints& LastPoints() const { return m_lastPoints; }
     WordReportTask& ReportTask() { return m_task; }
-    void Prepare() override;
 
 private:
-    void CreateExportChart();
-    void CreateCoverPane();
-    void CreatePanes();
+    void CreatePanes() override;
     int DataKind() const;
     void Worker();
     bool RunRows(int rowKind);
@@ -63,7 +58,6 @@ private:
     ExportItemConfig m_items;
     RowPictures m_rowPictures;
     WordReportTask m_task;
-    std::string m_lastPictureFolder;
     RowPoints m_lastPoints;
 };
 

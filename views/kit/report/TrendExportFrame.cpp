@@ -280,7 +280,7 @@ TrendExportOutcome FinishTrendExport(CExportProgress* progress, bool collected, 
 
 CTrendExportDlgBase::CTrendExportDlgBase(QWidget* parent, const QString& objectName,
                                          const TrendExportFrameLayout& layout)
-    : QDialog(parent), m_cover(GetDlgObjInterface())
+    : QDialog(parent), m_cover(GetDlgObjInterface()), m_coverAt(layout.coverAt)
 {
     m_coverBox = BuildTrendExportFrame(this, objectName, layout, [this]() { OnExport(); });
     m_progress = new CExportProgress(this);
@@ -293,6 +293,33 @@ CTrendExportDlgBase::~CTrendExportDlgBase()
         DeleteChartform(m_chart);
     // The cover's window is a child of this dialog: released before the dialog's children go.
     m_cover.reset();
+}
+
+void CTrendExportDlgBase::Prepare()
+{
+    CreateTrendChart();
+    ShowTrendExportCover(m_cover.get(), this, m_coverAt);
+    CreatePanes();
+}
+
+void CTrendExportDlgBase::CreateTrendChart()
+{
+    if (m_chart)
+        return;
+    m_row = CreateHiddenTrendChart(this, m_chart);
+}
+
+void CTrendExportDlgBase::BeginExport(const std::wstring& path, double secondsPerFrame, double span)
+{
+    m_outputPath = path;
+    m_outcome = Outcome::None;
+    m_cancel = false;
+    m_secondsPerFrame = secondsPerFrame;
+    m_chart->SetXRange(0, span);
+    m_pictures.Begin(m_chart);
+    m_lastPictureFolder = m_pictures.Folder();
+    if (m_cover)
+        m_cover->GetInfo(&m_coverInfo);
 }
 
 int CTrendExportDlgBase::exec()
