@@ -62,8 +62,7 @@ CItemCfgReport::CItemCfgReport(QWidget* parent, TrendReportData* table, int grou
 
 ui::CReportItemCheck* CItemCfgReport::CheckAt(int r, int column) const
 {
-    ui::ReportRecord* record = r >= 0 && r < GetRecordCount() ? GetRecord(r) : nullptr;
-    return record ? dynamic_cast<ui::CReportItemCheck*>(record->GetItem(column)) : nullptr;
+    return tabulon::exportpane::CheckAt(*this, r, column);
 }
 
 void CItemCfgReport::UpdateChosen(int r)
@@ -86,15 +85,9 @@ void CItemCfgReport::OnCheckChanged(const ui::ItemChangeInfo& info)
     const bool value = info.value == 1;
     if (info.kind == 0) {
         item.chosen = value;
-        if (ui::CReportItemCheck* check = CheckAt(r, 0))
-            check->SetChecked(value);
-        for (int s = 0; s < kReportSlots; ++s) {
-            ui::CReportItemCheck* check = CheckAt(r, kFirstSlotColumn + s);
-            if (!check || !check->IsCheckEnabled())
-                continue;
-            check->SetChecked(value);
+        tabulon::exportpane::CheckWholeRow(*this, r, kReportSlots, value, false, [&](int s) {
             item.elementChosen[static_cast<size_t>(s)] = value;
-        }
+        });
     } else if (info.kind >= 1 && info.kind <= kReportSlots) {
         item.elementChosen[static_cast<size_t>(info.kind - 1)] = value;
         UpdateChosen(r);
@@ -116,19 +109,13 @@ void CItemCfgReport::HeaderClicked(int column)
     const int slot = column - kFirstSlotColumn;
     if (slot < 0 || slot >= kReportSlots)
         return;
-    int checked = 0;
+    const bool value = HeaderValue(tabulon::exportpane::TickedInColumn(*this, column, kReportItems),
+                                   kReportItems, m_columnToggles[static_cast<size_t>(slot)]);
+    tabulon::exportpane::TickColumn(*this, column, kReportItems, value, false, [&](int r) {
+        m_table->normal[static_cast<size_t>(r)].elementChosen[static_cast<size_t>(slot)] = value;
+    });
     for (int r = 0; r < kReportItems; ++r)
-        if (ui::CReportItemCheck* check = CheckAt(r, column))
-            checked += check->IsChecked() ? 1 : 0;
-    const bool value = HeaderValue(checked, kReportItems, m_columnToggles[static_cast<size_t>(slot)]);
-    for (int r = 0; r < kReportItems; ++r) {
-        ui::CReportItemCheck* check = CheckAt(r, column);
-        if (check && check->IsCheckEnabled()) {
-            check->SetChecked(value);
-            m_table->normal[static_cast<size_t>(r)].elementChosen[static_cast<size_t>(slot)] = value;
-        }
         UpdateChosen(r);
-    }
     viewport()->update();
 }
 
