@@ -158,7 +158,7 @@ CHarmCfgReport::CHarmCfgReport(QWidget* parent, TrendReportData* table, int elem
 
 ui::CHarmCfgRecord* CHarmCfgReport::Row(int r) const
 {
-    return r >= 0 && r < GetRecordCount() ? static_cast<ui::CHarmCfgRecord*>(GetRecord(r)) : nullptr;
+    return tabulon::exportpane::HarmonicRecord(*this, r);
 }
 
 void CHarmCfgReport::OnCheckChanged(const ui::ItemChangeInfo& info)
@@ -172,12 +172,7 @@ void CHarmCfgReport::OnComboChanged(const ui::ItemChangeInfo& info)
     if (info.row < 0 || info.row >= kReportHarmonics)
         return;
     TrendReportHarmonic& entry = m_table->harmonic[static_cast<size_t>(info.row)];
-    if (info.kind == 1)
-        entry.itemIndex = info.value;
-    else if (info.kind == 2)
-        entry.element = info.value;
-    else if (info.kind >= 3 && info.kind < 3 + kReportOrders)
-        entry.orders[static_cast<size_t>(info.kind - 3)] = info.value;
+    tabulon::exportpane::TakeHarmonicCombo(info, entry.itemIndex, entry.element, entry.orders);
 }
 
 void CHarmCfgReport::HeaderClicked(int column)

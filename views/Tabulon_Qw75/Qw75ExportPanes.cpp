@@ -241,7 +241,7 @@ CHarmCfgReport::CHarmCfgReport(QWidget* parent, Qw75ExportItemConfig* model, con
 
 ui::CHarmCfgRecord* CHarmCfgReport::Row(int r) const
 {
-    return r >= 0 && r < GetRecordCount() ? static_cast<ui::CHarmCfgRecord*>(GetRecord(r)) : nullptr;
+    return tabulon::exportpane::HarmonicRecord(*this, r);
 }
 
 void CHarmCfgReport::OnCheckChanged(const ui::ItemChangeInfo& info)
@@ -253,14 +253,8 @@ void CHarmCfgReport::OnCheckChanged(const ui::ItemChangeInfo& info)
 void CHarmCfgReport::OnComboChanged(const ui::ItemChangeInfo& info)
 {
     tabulon::HarmCfgRow* row = m_model->HarmRow(m_section, info.row);
-    if (!row)
-        return;
-    if (info.kind == 1)
-        row->item = info.value;
-    else if (info.kind == 2)
-        row->element = info.value;
-    else if (info.kind >= 3 && info.kind < 3 + tabulon::kExportOrders)
-        row->orders[static_cast<size_t>(info.kind - 3)] = info.value;
+    if (row)
+        tabulon::exportpane::TakeHarmonicCombo(info, row->item, row->element, row->orders);
 }
 
 void CHarmCfgReport::HeaderClicked(int column)

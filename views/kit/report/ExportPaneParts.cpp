@@ -157,6 +157,12 @@ void TickColumn(const ui::ReportControl& control, int column, int rows, bool val
     }
 }
 
+ui::CHarmCfgRecord* HarmonicRecord(const ui::ReportControl& control, int r)
+{
+    return r >= 0 && r < control.GetRecordCount() ? static_cast<ui::CHarmCfgRecord*>(control.GetRecord(r))
+                                                  : nullptr;
+}
+
 void FittedList::resizeEvent(QResizeEvent* event)
 {
     ui::ReportControl::resizeEvent(event);

@@ -6,7 +6,9 @@
 // pane's centred caption. User-interface thread only.
 
 #include "compat/ui/ReportControl.h"
+#include "compat/ui/ReportNotify.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -58,6 +60,20 @@ int TickedInColumn(const compat::ui::ReportControl& control, int column, int row
 // with takeDisabled; set is told each row whose check took it.
 void TickColumn(const compat::ui::ReportControl& control, int column, int rows, bool value, bool takeDisabled,
                 const std::function<void(int r)>& set);
+// The harmonic lists' rows: row r of the list, null outside it.
+compat::ui::CHarmCfgRecord* HarmonicRecord(const compat::ui::ReportControl& control, int r);
+// A harmonic row's combo change into its choices: kind 1 the item, 2 the element, 3 on the orders.
+template <size_t N>
+void TakeHarmonicCombo(const compat::ui::ItemChangeInfo& info, int& item, int& element,
+                       std::array<int, N>& orders)
+{
+    if (info.kind == 1)
+        item = info.value;
+    else if (info.kind == 2)
+        element = info.value;
+    else if (info.kind >= 3 && info.kind < 3 + static_cast<int>(N))
+        orders[static_cast<size_t>(info.kind - 3)] = info.value;
+}
 // A selection list whose columns share its width in proportion to the widths they were added with
 // (KeepColumnWidths, once they all are).
 class FittedList : public compat::ui::ReportControl {

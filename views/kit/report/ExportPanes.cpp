@@ -202,7 +202,7 @@ CHarmCfgReport::CHarmCfgReport(QWidget* parent, ExportItemConfig* model, const Q
 
 ui::CHarmCfgRecord* CHarmCfgReport::Row(int r) const
 {
-    return r >= 0 && r < GetRecordCount() ? static_cast<ui::CHarmCfgRecord*>(GetRecord(r)) : nullptr;
+    return exportpane::HarmonicRecord(*this, r);
 }
 
 void CHarmCfgReport::OnCheckChanged(const ui::ItemChangeInfo& info)
@@ -219,14 +219,8 @@ void CHarmCfgReport::OnComboChanged(const ui::ItemChangeInfo& info)
     HarmCfgRow* row = m_kind == 1   ? m_model->HarmonicRow(info.row)
                       : m_kind == 2 ? m_model->SubGroupRow(info.row)
                                     : nullptr;
-    if (!row)
-        return;
-    if (info.kind == 1)
-        row->item = info.value;
-    else if (info.kind == 2)
-        row->element = info.value;
-    else if (info.kind >= 3 && info.kind < 3 + kExportOrders)
-        row->orders[static_cast<size_t>(info.kind - 3)] = info.value;
+    if (row)
+        exportpane::TakeHarmonicCombo(info, row->item, row->element, row->orders);
 }
 
 void CHarmCfgReport::HeaderClicked(int column)
