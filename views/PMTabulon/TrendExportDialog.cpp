@@ -9,8 +9,6 @@
 #include "views/kit/report/ExportProgress.h"
 #include "views/kit/report/TrendExportFrame.h"
 
-#include <QMetaObject>
-
 #include <cmath>
 
 namespace pmtabulon {
@@ -39,13 +37,6 @@ void CTrendExportOptionDlg::SetSource(CPMCsvFileParaser* parser, const TrendView
     m_colours = colours;
 }
 
-void CTrendExportOptionDlg::Prepare()
-{
-    CreateTrendChart();
-    CreateCoverPane();
-    CreatePanes();
-}
-
 void CTrendExportOptionDlg::CreateTrendChart()
 {
     // Made again on every opening, in the colours the trend shows now.
@@ -63,11 +54,6 @@ void CTrendExportOptionDlg::CreateTrendChart()
             row->SetGridColor(m_colours.grid);
             row->SetAxisColor(m_colours.rulerTicks);
         });
-}
-
-void CTrendExportOptionDlg::CreateCoverPane()
-{
-    tabulon::ShowTrendExportCover(m_cover.get(), this, QPoint(20, 20));
 }
 
 void CTrendExportOptionDlg::CreatePanes()
@@ -110,16 +96,9 @@ void CTrendExportOptionDlg::OnExport()
     if (path.empty())
         return;
     const uint32_t frames = m_parser->GetFrameCount();
-    m_outputPath = path;
-    m_outcome = Outcome::None;
-    m_cancel = false;
-    m_secondsPerFrame = m_parser->FrameInterval() / 1000.0;
-    m_chart->SetXRange(0, (frames + 5) * m_secondsPerFrame);
-    m_pictures.Begin(m_chart);
-    m_lastPictureFolder = m_pictures.Folder();
+    const double secondsPerFrame = m_parser->FrameInterval() / 1000.0;
+    BeginExport(path, secondsPerFrame, (frames + 5) * secondsPerFrame);
     m_entryPictures.clear();
-    if (m_cover)
-        m_cover->GetInfo(&m_coverInfo);
 
     RunExport([this]() { ExportThread(); }, [this]() { m_cancel = true; });
     m_parser->Rewind();
@@ -129,14 +108,11 @@ void CTrendExportOptionDlg::OnExport()
 void CTrendExportOptionDlg::ExportThread()
 {
     tabulon::CExportProgress* progress = m_progress;
-    const auto post = [progress](auto call) {
-        QMetaObject::invokeMethod(progress, call, Qt::QueuedConnection);
-    };
     tabulon::ExportTimeSpan span;
     ReadTrendReportSpan(*m_parser, span);
     const uint32_t frames = m_parser->GetFrameCount();
     const int total = CountSelectedItems() * static_cast<int>(frames + 1);
-    post([progress, total]() { progress->Reset(total); });
+    PostProgressReset(total);
     m_data.Reset();
     const bool collected = CollectItems(0) && CollectItems(1);
     const bool written = collected && ExportWordReport(m_coverInfo, span, m_outputPath, m_templatePath,
@@ -146,7 +122,6 @@ void CTrendExportOptionDlg::ExportThread()
 
 bool CTrendExportOptionDlg::CollectItems(int kind)
 {
-    tabulon::CExportProgress* progress = m_progress;
     const int count = kind == 0 ? kReportItems : kReportHarmonics;
     for (int entry = 0; entry < count; ++entry) {
         if (!(kind == 0 ? m_data.normal[static_cast<size_t>(entry)].chosen
@@ -157,8 +132,7 @@ bool CTrendExportOptionDlg::CollectItems(int kind)
         const auto point = [&](int slot, double value, uint32_t frame) {
             if (static_cast<int64_t>(frame) != lastFrame) {
                 lastFrame = frame;
-                QMetaObject::invokeMethod(
-                    progress, [progress]() { progress->Step(); }, Qt::QueuedConnection);
+                PostProgressStep();
             }
             if (!std::isnan(value) && slot >= 0 && static_cast<size_t>(slot) < points.size())
                 points[static_cast<size_t>(slot)].emplace_back(frame * m_secondsPerFrame, value);
@@ -166,9 +140,7 @@ bool CTrendExportOptionDlg::CollectItems(int kind)
         if (!CollectTrendReportEntry(*m_parser, m_data, kind, entry, &m_cancel, point))
             return false;
         // The picture is taken on the user-interface thread while the worker waits; it holds no lock.
-        std::wstring picture;
-        QMetaObject::invokeMethod(
-            this, [&]() { picture = OnItemDone(kind, entry, points); }, Qt::BlockingQueuedConnection);
+        const std::wstring picture = CaptureOnUiThread([&]() { return OnItemDone(kind, entry, points); });
         if (!picture.empty())
             m_entryPictures[kind == 0 ? entry : kReportItems + entry] = picture;
     }

@@ -14,6 +14,7 @@
 #include "views/PMTabulon/TrendReport.h"
 #include "views/PMTabulon/WndColorDlg.h"
 #include "views/kit/report/TrendExportFrame.h"
+#include "views/kit/report/TrendFrameWalk.h"
 
 #include <functional>
 #include <vector>
@@ -25,7 +26,7 @@ class CNoOrderCfgDlg;
 class CPMCsvFileParaser;
 
 // The points of one entry, by slot (element slot or order slot), in frame order: (x seconds, value).
-using EntryPoints = std::vector<std::vector<std::pair<double, double>>>;
+using EntryPoints = tabulon::TrendRowPoints;
 
 class CTrendExportOptionDlg final : public tabulon::CTrendExportDlgBase {
 public:
@@ -33,7 +34,6 @@ public:
 
     // The recording and the trend screens' colours for the next run of the dialog.
     void SetSource(CPMCsvFileParaser* parser, const TrendViewColours& colours);
-    void Prepare() override;
     void OnExport() override;
 
     const std::wstring& OutputPath() const { return m_outputPath; }
@@ -41,14 +41,12 @@ public:
     CNoOrderCfgDlg* ItemPane() const { return m_items; }
     CHarmCfgDlg* HarmonicPane() const { return m_harmonics; }
     chart::IWaveRow* ChartRow() const { return m_row; }
-    const std::string& LastPictureFolder() const { return m_lastPictureFolder; }
     // The template the document is written on (the shipped one unless set).
     void SetTemplatePath(std::wstring path) { m_templatePath = std::move(path); }
 
 private:
-    void CreateTrendChart();
-    void CreateCoverPane();
-    void CreatePanes();
+    void CreateTrendChart() override;
+    void CreatePanes() override;
     int CountSelectedItems() const;
     void ExportThread();
     bool CollectItems(int kind);
@@ -62,7 +60,6 @@ private:
     TrendReportData m_data;
     TrendReportPictures m_entryPictures;
     std::wstring m_templatePath;
-    std::string m_lastPictureFolder;
 };
 
 } // namespace pmtabulon

@@ -62,8 +62,7 @@ CItemCfgReport::CItemCfgReport(QWidget* parent, TrendReportData* table, int grou
 
 ui::CReportItemCheck* CItemCfgReport::CheckAt(int r, int column) const
 {
-    ui::ReportRecord* record = r >= 0 && r < GetRecordCount() ? GetRecord(r) : nullptr;
-    return record ? dynamic_cast<ui::CReportItemCheck*>(record->GetItem(column)) : nullptr;
+    return tabulon::exportpane::CheckAt(*this, r, column);
 }
 
 void CItemCfgReport::UpdateChosen(int r)
@@ -86,15 +85,9 @@ void CItemCfgReport::OnCheckChanged(const ui::ItemChangeInfo& info)
     const bool value = info.value == 1;
     if (info.kind == 0) {
         item.chosen = value;
-        if (ui::CReportItemCheck* check = CheckAt(r, 0))
-            check->SetChecked(value);
-        for (int s = 0; s < kReportSlots; ++s) {
-            ui::CReportItemCheck* check = CheckAt(r, kFirstSlotColumn + s);
-            if (!check || !check->IsCheckEnabled())
-                continue;
-            check->SetChecked(value);
+        tabulon::exportpane::CheckWholeRow(*this, r, kReportSlots, value, false, [&](int s) {
             item.elementChosen[static_cast<size_t>(s)] = value;
-        }
+        });
     } else if (info.kind >= 1 && info.kind <= kReportSlots) {
         item.elementChosen[static_cast<size_t>(info.kind - 1)] = value;
         UpdateChosen(r);
@@ -116,19 +109,13 @@ void CItemCfgReport::HeaderClicked(int column)
     const int slot = column - kFirstSlotColumn;
     if (slot < 0 || slot >= kReportSlots)
         return;
-    int checked = 0;
+    const bool value = HeaderValue(tabulon::exportpane::TickedInColumn(*this, column, kReportItems),
+                                   kReportItems, m_columnToggles[static_cast<size_t>(slot)]);
+    tabulon::exportpane::TickColumn(*this, column, kReportItems, value, false, [&](int r) {
+        m_table->normal[static_cast<size_t>(r)].elementChosen[static_cast<size_t>(slot)] = value;
+    });
     for (int r = 0; r < kReportItems; ++r)
-        if (ui::CReportItemCheck* check = CheckAt(r, column))
-            checked += check->IsChecked() ? 1 : 0;
-    const bool value = HeaderValue(checked, kReportItems, m_columnToggles[static_cast<size_t>(slot)]);
-    for (int r = 0; r < kReportItems; ++r) {
-        ui::CReportItemCheck* check = CheckAt(r, column);
-        if (check && check->IsCheckEnabled()) {
-            check->SetChecked(value);
-            m_table->normal[static_cast<size_t>(r)].elementChosen[static_cast<size_t>(slot)] = value;
-        }
         UpdateChosen(r);
-    }
     viewport()->update();
 }
 
@@ -171,7 +158,7 @@ CHarmCfgReport::CHarmCfgReport(QWidget* parent, TrendReportData* table, int elem
 
 ui::CHarmCfgRecord* CHarmCfgReport::Row(int r) const
 {
-    return r >= 0 && r < GetRecordCount() ? static_cast<ui::CHarmCfgRecord*>(GetRecord(r)) : nullptr;
+    return tabulon::exportpane::HarmonicRecord(*this, r);
 }
 
 void CHarmCfgReport::OnCheckChanged(const ui::ItemChangeInfo& info)
@@ -185,12 +172,7 @@ void CHarmCfgReport::OnComboChanged(const ui::ItemChangeInfo& info)
     if (info.row < 0 || info.row >= kReportHarmonics)
         return;
     TrendReportHarmonic& entry = m_table->harmonic[static_cast<size_t>(info.row)];
-    if (info.kind == 1)
-        entry.itemIndex = info.value;
-    else if (info.kind == 2)
-        entry.element = info.value;
-    else if (info.kind >= 3 && info.kind < 3 + kReportOrders)
-        entry.orders[static_cast<size_t>(info.kind - 3)] = info.value;
+    tabulon::exportpane::TakeHarmonicCombo(info, entry.itemIndex, entry.element, entry.orders);
 }
 
 void CHarmCfgReport::HeaderClicked(int column)

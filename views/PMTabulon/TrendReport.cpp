@@ -5,6 +5,7 @@
 #include "report/word_report/IReport.h"
 #include "views/PMTabulon/core/PmCsvParser.h"
 #include "views/PMTabulon/core/PmTrend.h"
+#include "views/kit/report/TrendFrameWalk.h"
 
 #include <cmath>
 #include <filesystem>
@@ -161,18 +162,22 @@ bool CollectTrendReportEntry(CPMCsvFileParaser& source, TrendReportData& data, i
         Utility::lenientConversion);
     const int elements = source.GetElementCount();
     const int groups = source.GetSigmaCount();
-    const uint32_t frames = source.GetFrameCount();
     source.Rewind();
-    bool finished = true;
-    for (uint32_t k = 0; k < frames; ++k) {
-        if (Cancelled(cancel)) {
-            finished = false;
-            break;
-        }
+    tabulon::TrendFrameWalk walk;
+    walk.frames = source.GetFrameCount();
+    walk.cancel = cancel;
+    walk.extremes = [item, harm](int s) -> tabulon::ExportExtreme& {
+        return harm ? harm->extremes[static_cast<size_t>(s)] : item->extremes[static_cast<size_t>(s)];
+    };
+    if (point)
+        walk.draw = [&point](const tabulon::TrendSlotValue& v, double, uint32_t k) {
+            point(v.slot, v.value, k);
+        };
+    walk.read = [&](uint32_t, tabulon::TrendFrameValues& out) {
         const Utility::SmartPtr<qw40::MeasureData> frame = source.GetNextFrame();
         if (!frame)
-            continue;
-        const QwFrameTime time = source.FrameTime();
+            return false;
+        out.time = source.FrameTime();
         const int slots = harmonic ? kReportOrders : kReportSlots;
         for (int s = 0; s < slots; ++s) {
             if (!harmonic && !item->elementChosen[static_cast<size_t>(s)])
@@ -190,17 +195,15 @@ bool CollectTrendReportEntry(CPMCsvFileParaser& source, TrendReportData& data, i
             std::string text;
             // A state value (over range, no data) is no value: the trend leaves it out, and so does the
             // table, instead of reading it as 0.
-            if (!found || !CPMCsvFileParaser::FormatValue(value, text) || !std::isfinite(value)) {
-                if (point)
-                    point(s, std::nan(""), k);
-                continue;
-            }
-            (harmonic ? harm->extremes[static_cast<size_t>(s)] : item->extremes[static_cast<size_t>(s)])
-                .Take(value, Utility::stringToWstring(text, Utility::lenientConversion) + unit, time);
-            if (point)
-                point(s, value, k);
+            if (!found || !CPMCsvFileParaser::FormatValue(value, text) || !std::isfinite(value))
+                out.values.push_back({s, std::nan(""), {}});
+            else
+                out.values.push_back(
+                    {s, value, Utility::stringToWstring(text, Utility::lenientConversion) + unit});
         }
-    }
+        return true;
+    };
+    const bool finished = tabulon::WalkTrendFrames(walk);
     if (!harmonic) {
         item->elementCount = 0;
         for (const bool chosen : item->elementChosen)

@@ -140,8 +140,7 @@ CItemCfgReport::CItemCfgReport(QWidget* parent, Qw75ExportItemConfig* model, con
 
 ui::CReportItemCheck* CItemCfgReport::CheckAt(int r, int column) const
 {
-    ui::ReportRecord* record = r >= 0 && r < GetRecordCount() ? GetRecord(r) : nullptr;
-    return record ? dynamic_cast<ui::CReportItemCheck*>(record->GetItem(column)) : nullptr;
+    return tabulon::exportpane::CheckAt(*this, r, column);
 }
 
 int CItemCfgReport::SlotOfColumn(int column) const
@@ -156,13 +155,7 @@ void CItemCfgReport::UpdateExport(int r)
     tabulon::ItemCfgRow* row = m_model->ItemRow(m_section, r);
     if (!row)
         return;
-    bool any = false;
-    for (size_t c = 0; c < m_slots.size(); ++c)
-        if (ui::CReportItemCheck* check = CheckAt(r, static_cast<int>(c) + 2))
-            any = any || check->IsChecked();
-    row->exported = any;
-    if (ui::CReportItemCheck* check = CheckAt(r, 0))
-        check->SetChecked(any);
+    row->exported = tabulon::exportpane::FollowSlots(*this, r, static_cast<int>(m_slots.size()));
 }
 
 void CItemCfgReport::OnCheckChanged(const ui::ItemChangeInfo& info)
@@ -173,15 +166,9 @@ void CItemCfgReport::OnCheckChanged(const ui::ItemChangeInfo& info)
     const bool value = info.value == 1;
     if (info.kind == 0) {
         row->exported = value;
-        if (ui::CReportItemCheck* check = CheckAt(info.row, 0))
-            check->SetChecked(value);
-        for (size_t c = 0; c < m_slots.size(); ++c) {
-            ui::CReportItemCheck* check = CheckAt(info.row, static_cast<int>(c) + 2);
-            if (!check || !check->IsCheckEnabled())
-                continue;
-            check->SetChecked(value);
-            row->elements[static_cast<size_t>(m_slots[c])] = value;
-        }
+        tabulon::exportpane::CheckWholeRow(
+            *this, info.row, static_cast<int>(m_slots.size()), value, false,
+            [&](int c) { row->elements[static_cast<size_t>(m_slots[static_cast<size_t>(c)])] = value; });
     } else if (info.kind >= 1 && info.kind <= 10) {
         // Kinds 1 to 7 are slots 0 to 6, 8 to 10 the Σ slots 7 to 9.
         row->elements[static_cast<size_t>(info.kind - 1)] = value;
@@ -205,20 +192,13 @@ void CItemCfgReport::HeaderClicked(int column)
     const int slot = SlotOfColumn(column);
     if (slot < 0)
         return;
-    int checked = 0;
-    for (int r = 0; r < rows; ++r)
-        if (ui::CReportItemCheck* check = CheckAt(r, column))
-            checked += check->IsChecked() ? 1 : 0;
-    const bool value = HeaderValue(checked, rows, m_columnToggles[static_cast<size_t>(column - 2)]);
-    for (int r = 0; r < rows; ++r) {
-        ui::CReportItemCheck* check = CheckAt(r, column);
-        if (!check || !check->IsCheckEnabled())
-            continue;
-        check->SetChecked(value);
+    const bool value = HeaderValue(tabulon::exportpane::TickedInColumn(*this, column, rows), rows,
+                                   m_columnToggles[static_cast<size_t>(column - 2)]);
+    tabulon::exportpane::TickColumn(*this, column, rows, value, false, [&](int r) {
         m_model->ItemRow(m_section, r)->elements[static_cast<size_t>(slot)] = value;
         // Every pane's column toggle, the motor pane's too, leaves each row's export following its checks.
         UpdateExport(r);
-    }
+    });
     viewport()->update();
 }
 
@@ -261,7 +241,7 @@ CHarmCfgReport::CHarmCfgReport(QWidget* parent, Qw75ExportItemConfig* model, con
 
 ui::CHarmCfgRecord* CHarmCfgReport::Row(int r) const
 {
-    return r >= 0 && r < GetRecordCount() ? static_cast<ui::CHarmCfgRecord*>(GetRecord(r)) : nullptr;
+    return tabulon::exportpane::HarmonicRecord(*this, r);
 }
 
 void CHarmCfgReport::OnCheckChanged(const ui::ItemChangeInfo& info)
@@ -273,14 +253,8 @@ void CHarmCfgReport::OnCheckChanged(const ui::ItemChangeInfo& info)
 void CHarmCfgReport::OnComboChanged(const ui::ItemChangeInfo& info)
 {
     tabulon::HarmCfgRow* row = m_model->HarmRow(m_section, info.row);
-    if (!row)
-        return;
-    if (info.kind == 1)
-        row->item = info.value;
-    else if (info.kind == 2)
-        row->element = info.value;
-    else if (info.kind >= 3 && info.kind < 3 + tabulon::kExportOrders)
-        row->orders[static_cast<size_t>(info.kind - 3)] = info.value;
+    if (row)
+        tabulon::exportpane::TakeHarmonicCombo(info, row->item, row->element, row->orders);
 }
 
 void CHarmCfgReport::HeaderClicked(int column)

@@ -15,12 +15,11 @@
 #include "views/kit/report/Dialogs.h"
 #include "views/kit/report/ExportProgress.h"
 #include "views/kit/report/TrendExportFrame.h"
+#include "views/kit/report/TrendFrameWalk.h"
 #include "views/kit/report/core/OfflineTrendRun.h"
 #include "views/kit/report/core/Qw75Reader.h"
 #include "views/Tabulon_Qw75/Qw75ExportPanes.h"
 #include "views/Tabulon_Qw75/Qw75TrendRun.h"
-
-#include <QMetaObject>
 
 #include <cmath>
 #include <filesystem>
@@ -66,19 +65,11 @@ const Qw75ItemEntry* EntryOfRow(const Qw75ExportItemConfig& items, int section, 
     return row ? Qw75ExportEntry(section, row->item) : nullptr;
 }
 
-// One value of a slot: the number the extremes compare, its text, the value drawn.
-struct SlotValue {
-    int slot;
-    double number;
-    std::wstring text;
-    double drawn;
-};
-
 } // namespace
 
 // 674 x 364 dialog units of an 8-point font.
 CTrendExportOptionDlg::CTrendExportOptionDlg(QWidget* parent)
-    : CTrendExportDlgBase(parent, QStringLiteral("6008"), {592, 546, 561}),
+    : CTrendExportDlgBase(parent, QStringLiteral("6008"), {592, 546, 561, QPoint(20, 25)}),
       m_templatePath(tabulon::WordReportTask().templatePath)
 {
 }
@@ -87,25 +78,6 @@ void CTrendExportOptionDlg::SetSource(tabulon::QW75_multi_file_reader* reader, i
 {
     m_reader = reader;
     m_kind = kind;
-}
-
-void CTrendExportOptionDlg::Prepare()
-{
-    CreateTrendChart();
-    CreateCoverPane();
-    CreatePanes();
-}
-
-void CTrendExportOptionDlg::CreateTrendChart()
-{
-    if (m_chart)
-        return;
-    m_row = tabulon::CreateHiddenTrendChart(this, m_chart);
-}
-
-void CTrendExportOptionDlg::CreateCoverPane()
-{
-    tabulon::ShowTrendExportCover(m_cover.get(), this, QPoint(20, 25));
 }
 
 void CTrendExportOptionDlg::CreatePanes()
@@ -139,16 +111,10 @@ void CTrendExportOptionDlg::OnExport()
     if (path.empty())
         return;
     const uint32_t frames = m_reader->GetFrameCount();
-    m_outputPath = path;
-    m_outcome = Outcome::None;
-    m_cancel = false;
     m_layout = ExportLayoutOf(&m_reader->FileInfo());
-    m_secondsPerFrame = Qw75TrendSecondsPerFrame(m_reader->FileInfo(), m_kind);
-    m_chart->SetXRange(0, (frames + 5) * m_secondsPerFrame);
-    m_pictures.Begin(m_chart);
+    const double secondsPerFrame = Qw75TrendSecondsPerFrame(m_reader->FileInfo(), m_kind);
+    BeginExport(path, secondsPerFrame, (frames + 5) * secondsPerFrame);
     m_rowPictures.clear();
-    if (m_cover)
-        m_cover->GetInfo(&m_coverInfo);
 
     RunExport([this]() { ExportThread(); }, [this]() { m_cancel = true; });
     m_reader->Records().Rewind();
@@ -158,9 +124,6 @@ void CTrendExportOptionDlg::OnExport()
 void CTrendExportOptionDlg::ExportThread()
 {
     tabulon::CExportProgress* progress = m_progress;
-    const auto post = [progress](auto call) {
-        QMetaObject::invokeMethod(progress, call, Qt::QueuedConnection);
-    };
     data::QW75_multi_file_reader& records = m_reader->Records();
     const uint32_t n = m_reader->GetFrameCount();
     tabulon::ExportTimeSpan span;
@@ -175,7 +138,7 @@ void CTrendExportOptionDlg::ExportThread()
         span.last = timeOf(r);
     records.Rewind();
     const int rows = m_items.CountExported(m_kind);
-    post([progress, rows]() { progress->Reset(2 * rows + 1); });
+    PostProgressReset(2 * rows + 1);
     m_items.Reset(m_kind);
     bool collected = true;
     for (const int section : SectionsOfKind(m_kind))
@@ -193,7 +156,6 @@ bool CTrendExportOptionDlg::CollectSection(int section)
     data::QW75_multi_file_reader& records = m_reader->Records();
     const uint32_t n = m_reader->GetFrameCount();
     const int channels = m_layout.channels;
-    tabulon::CExportProgress* progress = m_progress;
     for (int r = 0; r < Qw75ExportItemConfig::RowCount(section); ++r) {
         tabulon::ItemCfgRow* item = m_items.ItemRow(section, r);
         tabulon::HarmCfgRow* harm = m_items.HarmRow(section, r);
@@ -206,21 +168,28 @@ bool CTrendExportOptionDlg::CollectSection(int section)
         data::Qw75UpdateData update = Qw75NormalUpdateData(*info, channels);
         double time = 0;
         records.Rewind();
-        for (uint32_t k = 0; k < n; ++k) {
-            if (m_cancel)
-                return false;
+        tabulon::TrendFrameWalk walk;
+        walk.frames = n;
+        walk.cancel = &m_cancel;
+        walk.extremes = [item, harm](int s) -> tabulon::ExportExtreme& {
+            return harm ? harm->extremes[static_cast<size_t>(s)] : item->extremes[static_cast<size_t>(s)];
+        };
+        walk.draw = tabulon::DrawInto(points);
+        walk.read = [&](uint32_t, tabulon::TrendFrameValues& out) {
             const data::Qw75RecordRef* record = records.NextRecord();
+            // A flicker frame takes its place on the time axis even when it cannot be read.
             if (section == kSectionFlicker)
                 time += m_secondsPerFrame;
             container.Reset();
             if (!record || !container.Parse(record->data))
-                continue;
+                return false;
             if (section != kSectionFlicker)
                 time += m_secondsPerFrame;
             const data::Qw75RecordTime& t = record->time;
-            const QwFrameTime when{t.year, t.month,  t.dayOfWeek, t.day,
-                                   t.hour, t.minute, t.second,    t.milliseconds};
-            std::vector<SlotValue> values;
+            out.x = time;
+            out.time =
+                QwFrameTime{t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute, t.second, t.milliseconds};
+            std::vector<tabulon::TrendSlotValue>& values = out.values;
             if (section == kSectionNormal || section == kSectionMotor || section == kSectionHarmonic) {
                 data::Qw75ItemRecord probe;
                 data::UpdateLowSignalMasks(container, probe, info, &update);
@@ -240,7 +209,7 @@ bool CTrendExportOptionDlg::CollectSection(int section)
                         data::GetQw75ItemValueText(frame, update, one, text, unit, number);
                     if ((status == data::kQw75Value || status == data::kQw75OverRange) && number &&
                         tabulon::IsPlottableTrendValue(*number))
-                        values.push_back({s, *number, text + unit, *number});
+                        values.push_back({s, *number, text + unit});
                 }
             } else {
                 const int dataClass = section == kSectionFlicker                                  ? 7
@@ -248,7 +217,7 @@ bool CTrendExportOptionDlg::CollectSection(int section)
                                                                                                   : 5;
                 const data::CQwData* block = container.GetData(dataClass);
                 if (!block)
-                    continue;
+                    return false;
                 for (const int s : wanted) {
                     double v = NAN;
                     const int row = harm ? harm->item : item->item;
@@ -277,23 +246,17 @@ bool CTrendExportOptionDlg::CollectSection(int section)
                                     : ValueAt(iec->GetISubGroupValues(e), 4 * int64_t{order} + row - 4);
                     }
                     if (tabulon::IsPlottableTrendValue(v))
-                        values.push_back({s, v, tabulon::FixedFourText(v, entry->unit), v});
+                        values.push_back({s, v, tabulon::FixedFourText(v, entry->unit)});
                 }
             }
-            for (const SlotValue& v : values) {
-                tabulon::ExportExtreme& x = harm ? harm->extremes[static_cast<size_t>(v.slot)]
-                                                 : item->extremes[static_cast<size_t>(v.slot)];
-                x.Take(v.number, v.text, when);
-                points[static_cast<size_t>(v.slot)].emplace_back(time, v.drawn);
-            }
-        }
+            return true;
+        };
+        if (!tabulon::WalkTrendFrames(walk))
+            return false;
         container.Reset();
         records.Rewind();
-        QMetaObject::invokeMethod(
-            progress, [progress]() { progress->Step(); }, Qt::QueuedConnection);
-        std::wstring picture;
-        QMetaObject::invokeMethod(
-            this, [&]() { picture = OnCaptureItem(section, r, points); }, Qt::BlockingQueuedConnection);
+        PostProgressStep();
+        const std::wstring picture = CaptureOnUiThread([&]() { return OnCaptureItem(section, r, points); });
         if (!picture.empty())
             m_rowPictures[{section, r}] = picture;
         if (item)
@@ -366,11 +329,7 @@ bool CTrendExportOptionDlg::WriteDocument(const tabulon::ExportTimeSpan& span)
     if (!r)
         return false;
     tabulon::WriteTrendReportCover(*r, Qw75ReportKindTitle(m_kind), m_coverInfo);
-    tabulon::CExportProgress* progress = m_progress;
-    const auto step = [progress]() {
-        QMetaObject::invokeMethod(
-            progress, [progress]() { progress->Step(); }, Qt::QueuedConnection);
-    };
+    const auto step = [this]() { PostProgressStep(); };
     step();
     for (const int section : SectionsOfKind(m_kind)) {
         for (int row = 0; row < Qw75ExportItemConfig::RowCount(section) && !m_cancel; ++row) {

@@ -13,6 +13,7 @@
 // User-interface thread, but for the worker, which touches no widget and no chart.
 
 #include "views/kit/report/TrendExportFrame.h"
+#include "views/kit/report/TrendFrameWalk.h"
 #include "views/kit/report/TrendReportWriter.h"
 #include "views/Tabulon_Qw75/Qw75ExportItems.h"
 
@@ -29,7 +30,7 @@ namespace tabulon75 {
 class Qw75ExportPane;
 
 // The points of one row by slot (or order): (x seconds, value).
-using Qw75RowPoints = std::vector<std::vector<std::pair<double, double>>>;
+using Qw75RowPoints = tabulon::TrendRowPoints;
 // The picture of each row that has one, by (section, row).
 using Qw75RowPictures = std::map<std::pair<int, int>, std::wstring>;
 
@@ -39,7 +40,6 @@ public:
 
     // The recording and its report kind (1, 2, 3, 5; 4 and others export nothing) for the next run.
     void SetSource(tabulon::QW75_multi_file_reader* reader, int kind);
-    void Prepare() override;
     void OnExport() override;
 
     Qw75ExportItemConfig& Items() { return m_items; }
@@ -48,9 +48,7 @@ public:
     void SetTemplatePath(std::wstring path) { m_templatePath = std::move(path); }
 
 private:
-    void CreateTrendChart();
-    void CreateCoverPane();
-    void CreatePanes();
+    void CreatePanes() override;
     void ExportThread();
     bool CollectSection(int section);
     std::vector<int> SlotsOfRow(int section, int r) const;

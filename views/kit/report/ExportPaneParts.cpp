@@ -1,5 +1,6 @@
 #include "views/kit/report/ExportPaneParts.h"
 
+#include "compat/ui/CCheckRecordItem.h"
 #include "compat/ui/CReportPaintManager.h"
 #include "compat/ui/CReportRows.h"
 
@@ -102,6 +103,64 @@ int FillHarmonicCombos(ui::CHarmCfgRecord& record, int row, ui::IComboChangedNot
         order->ShowComboButton();
     }
     return first;
+}
+
+ui::CReportItemCheck* CheckAt(const ui::ReportControl& control, int r, int column)
+{
+    ui::ReportRecord* record = r >= 0 && r < control.GetRecordCount() ? control.GetRecord(r) : nullptr;
+    return record ? dynamic_cast<ui::CReportItemCheck*>(record->GetItem(column)) : nullptr;
+}
+
+void CheckWholeRow(const ui::ReportControl& control, int r, int slotCount, bool value, bool takeDisabled,
+                   const std::function<void(int slot)>& set)
+{
+    if (ui::CReportItemCheck* check = CheckAt(control, r, 0))
+        check->SetChecked(value);
+    for (int s = 0; s < slotCount; ++s) {
+        ui::CReportItemCheck* check = CheckAt(control, r, 2 + s);
+        if (!check || (!takeDisabled && !check->IsCheckEnabled()))
+            continue;
+        check->SetChecked(value);
+        set(s);
+    }
+}
+
+bool FollowSlots(const ui::ReportControl& control, int r, int slotCount)
+{
+    bool any = false;
+    for (int s = 0; s < slotCount; ++s)
+        if (ui::CReportItemCheck* check = CheckAt(control, r, 2 + s))
+            any = any || check->IsChecked();
+    if (ui::CReportItemCheck* check = CheckAt(control, r, 0))
+        check->SetChecked(any);
+    return any;
+}
+
+int TickedInColumn(const ui::ReportControl& control, int column, int rows)
+{
+    int checked = 0;
+    for (int r = 0; r < rows; ++r)
+        if (ui::CReportItemCheck* check = CheckAt(control, r, column))
+            checked += check->IsChecked() ? 1 : 0;
+    return checked;
+}
+
+void TickColumn(const ui::ReportControl& control, int column, int rows, bool value, bool takeDisabled,
+                const std::function<void(int r)>& set)
+{
+    for (int r = 0; r < rows; ++r) {
+        ui::CReportItemCheck* check = CheckAt(control, r, column);
+        if (!check || (!takeDisabled && !check->IsCheckEnabled()))
+            continue;
+        check->SetChecked(value);
+        set(r);
+    }
+}
+
+ui::CHarmCfgRecord* HarmonicRecord(const ui::ReportControl& control, int r)
+{
+    return r >= 0 && r < control.GetRecordCount() ? static_cast<ui::CHarmCfgRecord*>(control.GetRecord(r))
+                                                  : nullptr;
 }
 
 void FittedList::resizeEvent(QResizeEvent* event)

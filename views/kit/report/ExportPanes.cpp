@@ -45,8 +45,7 @@ bool* CItemCfgReport::ExportFlag(int r)
 
 ui::CReportItemCheck* CItemCfgReport::CheckAt(int r, int column) const
 {
-    ui::ReportRecord* record = r >= 0 && r < GetRecordCount() ? GetRecord(r) : nullptr;
-    return record ? dynamic_cast<ui::CReportItemCheck*>(record->GetItem(column)) : nullptr;
+    return exportpane::CheckAt(*this, r, column);
 }
 
 void CItemCfgReport::Build()
@@ -116,14 +115,9 @@ void CItemCfgReport::Build()
 
 void CItemCfgReport::UpdateExport(int r)
 {
-    bool any = false;
-    for (size_t c = 0; c < m_columnPositions.size(); ++c)
-        if (ui::CReportItemCheck* check = CheckAt(r, static_cast<int>(c) + 2))
-            any = any || check->IsChecked();
+    const bool any = exportpane::FollowSlots(*this, r, static_cast<int>(m_columnPositions.size()));
     if (bool* flag = ExportFlag(r))
         *flag = any;
-    if (ui::CReportItemCheck* check = CheckAt(r, 0))
-        check->SetChecked(any);
 }
 
 void CItemCfgReport::OnCheckChanged(const ui::ItemChangeInfo& info)
@@ -134,15 +128,10 @@ void CItemCfgReport::OnCheckChanged(const ui::ItemChangeInfo& info)
     const bool value = info.value == 1;
     if (info.kind == 0) {
         *ExportFlag(r) = value;
-        if (ui::CReportItemCheck* check = CheckAt(r, 0))
-            check->SetChecked(value);
-        for (size_t c = 0; c < m_columnPositions.size(); ++c) {
-            ui::CReportItemCheck* check = CheckAt(r, static_cast<int>(c) + 2);
-            if (!check || (m_kind == 1 && !check->IsCheckEnabled()))
-                continue;
-            check->SetChecked(value);
-            *ElementFlag(r, m_columnPositions[c]) = value;
-        }
+        // The IEC list's checks are all enabled; the normal list leaves its disabled ones alone.
+        exportpane::CheckWholeRow(
+            *this, r, static_cast<int>(m_columnPositions.size()), value, m_kind != 1,
+            [&](int c) { *ElementFlag(r, m_columnPositions[static_cast<size_t>(c)]) = value; });
     } else if (info.kind >= 1 && info.kind <= kExportSlots) {
         *ElementFlag(r, info.kind - 1) = value;
         UpdateExport(r);
@@ -162,18 +151,10 @@ void CItemCfgReport::HeaderClicked(int column)
             OnCheckChanged({value ? 1 : 0, 0, r});
     } else if (column >= 2 && static_cast<size_t>(column - 2) < m_columnPositions.size()) {
         const int position = m_columnPositions[static_cast<size_t>(column - 2)];
-        int checked = 0;
-        for (int r = 0; r < rows; ++r)
-            if (ui::CReportItemCheck* check = CheckAt(r, column))
-                checked += check->IsChecked() ? 1 : 0;
-        const bool value = HeaderValue(checked, rows, m_columnToggles[static_cast<size_t>(column - 2)]);
-        for (int r = 0; r < rows; ++r) {
-            ui::CReportItemCheck* check = CheckAt(r, column);
-            if (!check || (m_kind == 1 && !check->IsCheckEnabled()))
-                continue;
-            check->SetChecked(value);
-            *ElementFlag(r, position) = value;
-        }
+        const bool value = HeaderValue(exportpane::TickedInColumn(*this, column, rows), rows,
+                                       m_columnToggles[static_cast<size_t>(column - 2)]);
+        exportpane::TickColumn(*this, column, rows, value, m_kind != 1,
+                               [&](int r) { *ElementFlag(r, position) = value; });
         for (int r = 0; r < rows; ++r)
             if (ui::CReportItemCheck* check = CheckAt(r, column); check && check->IsCheckEnabled())
                 UpdateExport(r);
@@ -221,7 +202,7 @@ CHarmCfgReport::CHarmCfgReport(QWidget* parent, ExportItemConfig* model, const Q
 
 ui::CHarmCfgRecord* CHarmCfgReport::Row(int r) const
 {
-    return r >= 0 && r < GetRecordCount() ? static_cast<ui::CHarmCfgRecord*>(GetRecord(r)) : nullptr;
+    return exportpane::HarmonicRecord(*this, r);
 }
 
 void CHarmCfgReport::OnCheckChanged(const ui::ItemChangeInfo& info)
@@ -238,14 +219,8 @@ void CHarmCfgReport::OnComboChanged(const ui::ItemChangeInfo& info)
     HarmCfgRow* row = m_kind == 1   ? m_model->HarmonicRow(info.row)
                       : m_kind == 2 ? m_model->SubGroupRow(info.row)
                                     : nullptr;
-    if (!row)
-        return;
-    if (info.kind == 1)
-        row->item = info.value;
-    else if (info.kind == 2)
-        row->element = info.value;
-    else if (info.kind >= 3 && info.kind < 3 + kExportOrders)
-        row->orders[static_cast<size_t>(info.kind - 3)] = info.value;
+    if (row)
+        exportpane::TakeHarmonicCombo(info, row->item, row->element, row->orders);
 }
 
 void CHarmCfgReport::HeaderClicked(int column)

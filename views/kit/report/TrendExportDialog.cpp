@@ -10,11 +10,10 @@
 #include "views/kit/report/ExportProgress.h"
 #include "views/kit/report/ReportWaveform.h"
 #include "views/kit/report/TrendExportFrame.h"
+#include "views/kit/report/TrendFrameWalk.h"
 #include "views/kit/report/core/FrameTableData.h"
 #include "views/kit/report/core/MultiFileReader.h"
 #include "views/kit/report/core/OfflineTrendRun.h"
-
-#include <QMetaObject>
 
 #include <cstdlib>
 
@@ -97,28 +96,9 @@ void CTrendExportOptionDlg::SetDataSource(QW_multi_file_reader* reader)
     m_reader = reader;
 }
 
-void CTrendExportOptionDlg::Prepare()
-{
-    CreateExportChart();
-    CreateCoverPane();
-    CreatePanes();
-}
-
 int CTrendExportOptionDlg::DataKind() const
 {
     return m_reader ? ReportKindOf(m_reader->GetFileInfo()) : 0;
-}
-
-void CTrendExportOptionDlg::CreateExportChart()
-{
-    if (m_chart)
-        return;
-    m_row = CreateHiddenTrendChart(this, m_chart);
-}
-
-void CTrendExportOptionDlg::CreateCoverPane()
-{
-    ShowTrendExportCover(m_cover.get(), this, QPoint(20, 20));
 }
 
 void CTrendExportOptionDlg::CreatePanes()
@@ -150,18 +130,10 @@ void CTrendExportOptionDlg::OnExport()
     if (path.empty())
         return;
     const uint32_t frames = m_reader->GetFrameCount();
-    m_outputPath = path;
-    m_outcome = Outcome::None;
-    m_cancel = false;
     const QwInfo* info = m_reader->GetFileInfo();
     const double ms = kind == 2 ? 200.0 : static_cast<double>(info->get(qwinfo::update_rate));
-    m_secondsPerFrame = ms / 1000;
-    m_chart->SetXRange(0, TrendSpanSeconds(frames, ms));
-    m_pictures.Begin(m_chart);
-    m_lastPictureFolder = m_pictures.Folder();
+    BeginExport(path, ms / 1000, TrendSpanSeconds(frames, ms));
     m_rowPictures.clear();
-    if (m_cover)
-        m_cover->GetInfo(&m_coverInfo);
 
     RunExport([this]() { Worker(); },
               [this]() {
@@ -175,9 +147,6 @@ void CTrendExportOptionDlg::OnExport()
 void CTrendExportOptionDlg::Worker()
 {
     CExportProgress* progress = m_progress;
-    const auto post = [progress](auto call) {
-        QMetaObject::invokeMethod(progress, call, Qt::QueuedConnection);
-    };
     m_reader->Rewind();
     const uint32_t n = m_reader->GetFrameCount();
     ExportTimeSpan span;
@@ -189,7 +158,7 @@ void CTrendExportOptionDlg::Worker()
     m_reader->Rewind();
     const int kind = DataKind();
     const int rows = m_items.CountExported(kind);
-    post([progress, rows]() { progress->Reset(2 * rows + 1); });
+    PostProgressReset(2 * rows + 1);
     bool ran = true;
     if (kind == 1) {
         m_items.ResetNormal();
@@ -198,10 +167,9 @@ void CTrendExportOptionDlg::Worker()
         m_items.ResetIec();
         ran = RunRows(kIecItemRow) && RunRows(kSubGroupRow);
     }
-    const bool written = ran && ExportWordReport(m_items, m_coverInfo, m_task, m_outputPath, kind, span,
-                                                 m_reader->GetFileInfo(), m_rowPictures, [post, progress]() {
-                                                     post([progress]() { progress->Step(); });
-                                                 });
+    const bool written =
+        ran && ExportWordReport(m_items, m_coverInfo, m_task, m_outputPath, kind, span,
+                                m_reader->GetFileInfo(), m_rowPictures, [this]() { PostProgressStep(); });
     m_outcome = FinishTrendExport(progress, ran, written, m_task.cancel, m_outputPath);
 }
 
@@ -216,7 +184,6 @@ bool CTrendExportOptionDlg::RunRows(int rowKind)
     const int count = rowKind == kNormalItemRow ? kNormalExportRows
                       : rowKind == kIecItemRow  ? kIecExportRows
                                                 : kHarmonicExportRows;
-    CExportProgress* progress = m_progress;
     for (int r = 0; r < count; ++r) {
         ItemCfgRow* item = rowKind == kNormalItemRow ? m_items.NormalRow(r)
                            : rowKind == kIecItemRow  ? m_items.IecRow(r)
@@ -228,18 +195,20 @@ bool CTrendExportOptionDlg::RunRows(int rowKind)
             continue;
         RowPoints points(item ? kExportSlots : kExportOrders);
         double time = 0;
-        for (uint32_t frame = 0; frame < n; ++frame) {
-            if (m_cancel)
-                return false;
+        TrendFrameWalk walk;
+        walk.frames = n;
+        walk.cancel = &m_cancel;
+        walk.extremes = [item, harm](int s) -> ExportExtreme& {
+            return item ? item->extremes[static_cast<size_t>(s)] : harm->extremes[static_cast<size_t>(s)];
+        };
+        walk.draw = DrawInto(points);
+        walk.read = [&](uint32_t, TrendFrameValues& out) {
             const QW_FRAME* f = m_reader->NextFrame();
             if (!f)
-                continue;
+                return false;
             time += m_secondsPerFrame;
-            const auto take = [&](ExportExtreme& x, std::vector<std::pair<double, double>>& line,
-                                  double value, const std::wstring& text) {
-                x.Take(value, text, f->frame_time);
-                line.emplace_back(time, value);
-            };
+            out.x = time;
+            out.time = f->frame_time;
             if (rowKind == kNormalItemRow) {
                 FuncItem::UpdateUIRangeUnder(f->hdr, f->ex, info, &eval.groups);
                 const ReportItemEntry& entry = ReportItemTable()[static_cast<size_t>(item->item)];
@@ -247,58 +216,57 @@ bool CTrendExportOptionDlg::RunRows(int rowKind)
                 double value = 0;
                 if (entry.elementKind == 0) {
                     if (eval.Read(*f, entry.function, eval.item.GetElement(), -1, text, value))
-                        take(item->extremes[0], points[0], value, text);
-                    continue;
+                        out.values.push_back({0, value, text});
+                    return true;
                 }
                 for (int e = 0; e < elements; ++e)
                     if (item->elements[static_cast<size_t>(e)] && ExportElementPresent(info, e) &&
                         eval.Read(*f, entry.function, e, -1, text, value))
-                        take(item->extremes[static_cast<size_t>(e)], points[static_cast<size_t>(e)], value,
-                             text);
+                        out.values.push_back({e, value, text});
                 for (int g = 0; g < groups; ++g) {
-                    const auto slot = static_cast<size_t>(kExportElements + g);
-                    if (item->elements[slot] && eval.Read(*f, entry.function, channels + g, -1, text, value))
-                        take(item->extremes[slot], points[slot], value, text);
+                    const int slot = kExportElements + g;
+                    if (item->elements[static_cast<size_t>(slot)] &&
+                        eval.Read(*f, entry.function, channels + g, -1, text, value))
+                        out.values.push_back({slot, value, text});
                 }
             } else if (rowKind == kHarmonicRow) {
                 FuncItem::UpdateUIRangeUnder(f->hdr, f->ex, info, &eval.groups);
                 if (harm->item < 0 || harm->item >= kHarmonicItems)
-                    continue;
+                    return true;
                 const int function = HarmonicFunctionTable()[static_cast<size_t>(harm->item)].function;
                 for (int k = 0; k < kExportOrders; ++k) {
                     std::wstring text;
                     double value = 0;
                     if (eval.Read(*f, function, harm->element, harm->orders[static_cast<size_t>(k)], text,
                                   value))
-                        take(harm->extremes[static_cast<size_t>(k)], points[static_cast<size_t>(k)], value,
-                             text);
+                        out.values.push_back({k, value, text});
                 }
             } else if (rowKind == kIecItemRow) {
                 for (int e = 0; e < elements; ++e) {
                     double value = 0;
-                    if (!item->elements[static_cast<size_t>(e)] || !ExportElementPresent(info, e) ||
-                        !ReadIecTrendValue(f->ex, e, 8 + item->item, -1, value))
-                        continue;
-                    take(item->extremes[static_cast<size_t>(e)], points[static_cast<size_t>(e)], value,
-                         FixedFourText(value, IecIndexTable()[static_cast<size_t>(item->item)].unit));
+                    if (item->elements[static_cast<size_t>(e)] && ExportElementPresent(info, e) &&
+                        ReadIecTrendValue(f->ex, e, 8 + item->item, -1, value))
+                        out.values.push_back(
+                            {e, value,
+                             FixedFourText(value, IecIndexTable()[static_cast<size_t>(item->item)].unit)});
                 }
             } else if (harm->item >= 0 && harm->item < kSubGroupItems) {
                 for (int k = 0; k < kExportOrders; ++k) {
                     double value = 0;
-                    if (!ReadIecTrendValue(f->ex, harm->element, harm->item,
-                                           harm->orders[static_cast<size_t>(k)], value))
-                        continue;
-                    take(harm->extremes[static_cast<size_t>(k)], points[static_cast<size_t>(k)], value,
-                         FixedFourText(value, SubGroupItemTable()[static_cast<size_t>(harm->item)].unit));
+                    if (ReadIecTrendValue(f->ex, harm->element, harm->item,
+                                          harm->orders[static_cast<size_t>(k)], value))
+                        out.values.push_back(
+                            {k, value,
+                             FixedFourText(value,
+                                           SubGroupItemTable()[static_cast<size_t>(harm->item)].unit)});
                 }
             }
-        }
-        QMetaObject::invokeMethod(
-            progress, [progress]() { progress->Step(); }, Qt::QueuedConnection);
-        // The picture is taken on the user-interface thread; the worker waits for it.
-        std::wstring picture;
-        QMetaObject::invokeMethod(
-            this, [&]() { picture = CaptureRow(rowKind, r, points); }, Qt::BlockingQueuedConnection);
+            return true;
+        };
+        if (!WalkTrendFrames(walk))
+            return false;
+        PostProgressStep();
+        const std::wstring picture = CaptureOnUiThread([&]() { return CaptureRow(rowKind, r, points); });
         if (!picture.empty())
             m_rowPictures[{rowKind, r}] = picture;
         if (item) {

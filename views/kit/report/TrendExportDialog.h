@@ -13,6 +13,7 @@
 #include "views/kit/report/ExportItemConfig.h"
 #include "views/kit/report/ExportPanes.h"
 #include "views/kit/report/TrendExportFrame.h"
+#include "views/kit/report/TrendFrameWalk.h"
 #include "views/kit/report/TrendReportWriter.h"
 
 #include <functional>
@@ -23,7 +24,7 @@ namespace tabulon {
 class QW_multi_file_reader;
 
 // The points of one row, by slot (or order) then in frame order: (x, y).
-using RowPoints = std::vector<std::vector<std::pair<double, double>>>;
+using RowPoints = TrendRowPoints;
 
 class CTrendExportOptionDlg final : public CTrendExportDlgBase {
 public:
@@ -38,17 +39,12 @@ public:
     CNoOrderCfgDlg* GeneralPane() const { return m_general; }
     CHarmCfgDlg* HarmonicPane() const { return m_harmonic; }
     IReportBase* Cover() const { return m_cover.get(); }
-    // The picture folder of the last export (removed when it ended).
-    const std::string& LastPictureFolder() const { return m_lastPictureFolder; }
     // The points of the last row drawn into the chart, and the writer's task (its template).
     const RowPoints& LastPoints() const { return m_lastPoints; }
     WordReportTask& ReportTask() { return m_task; }
-    void Prepare() override;
 
 private:
-    void CreateExportChart();
-    void CreateCoverPane();
-    void CreatePanes();
+    void CreatePanes() override;
     int DataKind() const;
     void Worker();
     bool RunRows(int rowKind);
@@ -62,7 +58,6 @@ private:
     ExportItemConfig m_items;
     RowPictures m_rowPictures;
     WordReportTask m_task;
-    std::string m_lastPictureFolder;
     RowPoints m_lastPoints;
 };
 

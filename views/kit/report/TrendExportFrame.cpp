@@ -235,6 +235,28 @@ bool CTrendExportDlgBase::RunExport(std::function<void()> work, std::function<vo
     return RunTrendExportWorker(m_progress, std::move(work), std::move(cancel), m_outputPath);
 }
 
+void CTrendExportDlgBase::PostProgressReset(int total) const
+{
+    CExportProgress* progress = m_progress;
+    QMetaObject::invokeMethod(
+        progress, [progress, total]() { progress->Reset(total); }, Qt::QueuedConnection);
+}
+
+void CTrendExportDlgBase::PostProgressStep() const
+{
+    CExportProgress* progress = m_progress;
+    QMetaObject::invokeMethod(
+        progress, [progress]() { progress->Step(); }, Qt::QueuedConnection);
+}
+
+std::wstring CTrendExportDlgBase::CaptureOnUiThread(const std::function<std::wstring()>& capture)
+{
+    std::wstring picture;
+    QMetaObject::invokeMethod(
+        this, [&]() { picture = capture(); }, Qt::BlockingQueuedConnection);
+    return picture;
+}
+
 TrendExportOutcome FinishTrendExport(CExportProgress* progress, bool collected, bool written, bool cancelled,
                                      const std::wstring& path)
 {
@@ -258,7 +280,7 @@ TrendExportOutcome FinishTrendExport(CExportProgress* progress, bool collected, 
 
 CTrendExportDlgBase::CTrendExportDlgBase(QWidget* parent, const QString& objectName,
                                          const TrendExportFrameLayout& layout)
-    : QDialog(parent), m_cover(GetDlgObjInterface())
+    : QDialog(parent), m_cover(GetDlgObjInterface()), m_coverAt(layout.coverAt)
 {
     m_coverBox = BuildTrendExportFrame(this, objectName, layout, [this]() { OnExport(); });
     m_progress = new CExportProgress(this);
@@ -271,6 +293,33 @@ CTrendExportDlgBase::~CTrendExportDlgBase()
         DeleteChartform(m_chart);
     // The cover's window is a child of this dialog: released before the dialog's children go.
     m_cover.reset();
+}
+
+void CTrendExportDlgBase::Prepare()
+{
+    CreateTrendChart();
+    ShowTrendExportCover(m_cover.get(), this, m_coverAt);
+    CreatePanes();
+}
+
+void CTrendExportDlgBase::CreateTrendChart()
+{
+    if (m_chart)
+        return;
+    m_row = CreateHiddenTrendChart(this, m_chart);
+}
+
+void CTrendExportDlgBase::BeginExport(const std::wstring& path, double secondsPerFrame, double span)
+{
+    m_outputPath = path;
+    m_outcome = Outcome::None;
+    m_cancel = false;
+    m_secondsPerFrame = secondsPerFrame;
+    m_chart->SetXRange(0, span);
+    m_pictures.Begin(m_chart);
+    m_lastPictureFolder = m_pictures.Folder();
+    if (m_cover)
+        m_cover->GetInfo(&m_coverInfo);
 }
 
 int CTrendExportDlgBase::exec()

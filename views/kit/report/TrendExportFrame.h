@@ -47,11 +47,13 @@ std::wstring FixedFourText(double value, const wchar_t* unit);
 // A box "导出提示" with the text.
 void TellTrendExport(const wchar_t* text);
 
-// Where the frame puts its parts: the dialog's height, the cover group's height and the buttons' top.
+// Where the frame puts its parts: the dialog's height, the cover group's height, the buttons' top and the
+// place of the cover dialog's window.
 struct TrendExportFrameLayout {
     int height;
     int coverHeight;
     int buttonsTop;
+    QPoint coverAt{20, 20};
 };
 // Titles and sizes the dialog "导出趋势", makes its cover group and its two buttons (导出(&E) runs onExport,
 // 取消(&C) rejects); the cover group.
@@ -110,11 +112,13 @@ public:
 
     int exec() override;
     // Sets up the chart, the cover and the panes (done when the dialog is shown).
-    virtual void Prepare() = 0;
+    void Prepare();
     // 导出(&E).
     virtual void OnExport() = 0;
 
     Outcome LastOutcome() const { return m_outcome; }
+    // The picture folder of the last export (removed when it ended).
+    const std::string& LastPictureFolder() const { return m_lastPictureFolder; }
     // Runs an export to m_outputPath behind the progress dialog (RunTrendExportWorker): work on the worker,
     // cancel asked by the dialog. The dialog stays open after the export, for another one; 取消(&C) closes
     // it. A target whose folder does not exist or takes no new file is refused without running work: the
@@ -130,6 +134,20 @@ public:
 
 protected:
     CTrendExportDlgBase(QWidget* parent, const QString& objectName, const TrendExportFrameLayout& layout);
+
+    // Prepare's steps: the hidden chart (made once unless a dialog makes its own) and the dialog's panes.
+    virtual void CreateTrendChart();
+    virtual void CreatePanes() = 0;
+    // Before a run to path: a fresh outcome and cancel, the frame interval, the chart's time axis from 0 to
+    // span seconds, the pictures begun in a new folder and the cover's texts taken.
+    void BeginExport(const std::wstring& path, double secondsPerFrame, double span);
+
+    // On the worker: the progress dialog starts again over total steps, or takes one step.
+    void PostProgressReset(int total) const;
+    void PostProgressStep() const;
+    // On the worker: capture runs on the user-interface thread while the worker waits (holding no lock);
+    // the row's picture it returns.
+    std::wstring CaptureOnUiThread(const std::function<std::wstring()>& capture);
 
     struct Release {
         void operator()(IReportBase* r) const { r->Release(); }
@@ -147,6 +165,8 @@ protected:
     std::wstring m_outputPath;
     std::function<void(int, int)> m_captured;
     std::atomic<Outcome> m_outcome{Outcome::None};
+    QPoint m_coverAt;
+    std::string m_lastPictureFolder;
 };
 
 } // namespace tabulon

@@ -6,6 +6,7 @@
 #include "views/kit/report/ExportPanes.h"
 #include "views/kit/report/ExportProgress.h"
 #include "views/kit/report/TrendExportDialog.h"
+#include "views/kit/report/TrendFrameWalk.h"
 #include "views/kit/report/TrendReportWriter.h"
 
 #include "base/ProgramFolder.h"
@@ -28,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -663,6 +665,61 @@ TEST(TrendReport, ThePanesSizeTheirColumnsToTheirWidth)
     CItemCfgReport* general = rig.dialog.GeneralPane()->Report();
     ASSERT_EQ(general->columnCount(), 6); // 导出, 趋势项, 单元1..4
     fits(general, std::vector<int>(6, 60));
+}
+
+// The frame walk of every trend export: a frame that gives nothing draws nothing and moves no extreme, a
+// gap is drawn but is no extreme, equal values keep the earlier frame, and a cancel stops before the next
+// frame is read.
+TEST(ReportkitTrendFrameWalk, ExtremesKeepTheirFramesAndGapsAndCancelsStopTheWalk)
+{
+    // Frame k: slot 0 and slot 1 values (NaN a gap); frame 2 gives nothing.
+    const double values[5][2] = {{3, 1}, {7, NAN}, {100, 100}, {7, -2}, {-1, 4}};
+    std::array<ExportExtreme, 2> extremes;
+    TrendRowPoints points(2);
+    std::vector<uint32_t> read;
+    std::atomic<bool> cancel{false};
+    TrendFrameWalk walk;
+    walk.frames = 5;
+    walk.cancel = &cancel;
+    walk.extremes = [&](int s) -> ExportExtreme& { return extremes[static_cast<size_t>(s)]; };
+    walk.draw = DrawInto(points);
+    walk.read = [&](uint32_t k, TrendFrameValues& out) {
+        read.push_back(k);
+        if (k == 2)
+            return false;
+        out.x = 0.5 * k;
+        out.time.second = static_cast<uint16_t>(k);
+        for (int s = 0; s < 2; ++s)
+            out.values.push_back({s, values[k][s], L"v" + std::to_wstring(k)});
+        return true;
+    };
+    ASSERT_TRUE(WalkTrendFrames(walk));
+    EXPECT_EQ(read, (std::vector<uint32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(extremes[0].max, 7);
+    EXPECT_EQ(extremes[0].maxText, L"v1");
+    EXPECT_EQ(extremes[0].maxTime.second, 1);
+    EXPECT_EQ(extremes[0].min, -1);
+    EXPECT_EQ(extremes[0].minTime.second, 4);
+    EXPECT_EQ(extremes[1].max, 4);
+    EXPECT_EQ(extremes[1].min, -2);
+    EXPECT_EQ(extremes[1].minText, L"v3");
+    ASSERT_EQ(points[0].size(), 4u);
+    EXPECT_EQ(points[0][2], (std::pair<double, double>{1.5, 7}));
+    ASSERT_EQ(points[1].size(), 4u);
+    EXPECT_TRUE(std::isnan(points[1][1].second));
+
+    // A cancel set while frame 1 is read: frame 2 is never read and the walk says so.
+    read.clear();
+    walk.read = [&](uint32_t k, TrendFrameValues& out) {
+        read.push_back(k);
+        if (k == 1)
+            cancel = true;
+        out.values.push_back({0, 1000.0 + k, L"late"});
+        return true;
+    };
+    EXPECT_FALSE(WalkTrendFrames(walk));
+    EXPECT_EQ(read, (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(extremes[0].max, 1001);
 }
 
 } // namespace
