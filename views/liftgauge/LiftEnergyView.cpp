@@ -91,14 +91,11 @@ void CLiftEnergyView::WithdrawFromDevice()
 {
     if (!m_device)
         return;
-    for (std::string& id : m_eventIds)
-        if (!id.empty()) {
-            m_device->Unsubscribe(id);
-            id.clear();
-        }
-    // The view's display is its run's capture.
-    if (m_run)
+    // The view's listeners and its display are its run's.
+    if (m_run) {
+        m_run->Attach(nullptr);
         m_device->RemoveDisplay(&m_run->capture());
+    }
 }
 
 bool CLiftEnergyView::QueryInterface(int id, void** out)
@@ -138,6 +135,16 @@ QWidget* CLiftEnergyView::Create(QWidget* parent)
     m_run = std::make_unique<testkit::TestRun>(m_standard);
     // With the window as the context: a host that destroyed the window first hears nothing more.
     QObject::connect(&m_run->capture(), &testkit::Capture::framesArrived, m_window, [this] { OnNewPoint(); });
+    // A lost link ends the measurement's run (the run's only end but the user's stop); heard while no run
+    // is active, it still ends a measurement the view counts as running.
+    QObject::connect(m_run.get(), &testkit::TestRun::stateChanged, m_window,
+                     [this](testkit::TestState state) {
+                         if (state == testkit::TestState::failed)
+                             OnLinkLost();
+                     });
+    QObject::connect(m_run.get(), &testkit::TestRun::lostWhileIdle, m_window, [this] { OnLinkLost(); });
+    if (m_device && m_supported)
+        m_run->Attach(m_device);
     if (parent)
         m_window->resize(parent->size());
     m_window->show();
@@ -197,23 +204,23 @@ void CLiftEnergyView::SetSource(void* source)
         m_elementCount = std::clamp(count, 0, kMaxElements);
     }
     m_control.Attach(m_device, m_elementCount);
-    m_eventIds[0] = m_device->Subscribe(DevEvent::Disconnected, [this](void*) { OnDeviceEvent(8); });
-    m_eventIds[1] = m_device->Subscribe(DevEvent::ReadingStopped, [this](void*) { OnDeviceEvent(10); });
+    // The run holds the device's listeners; the link rule is the standard's.
+    if (m_run)
+        m_run->Attach(m_device);
 }
 
-void CLiftEnergyView::OnDeviceEvent(int event)
+void CLiftEnergyView::OnLinkLost()
 {
-    if (event == 8 && (m_runningTest || m_standbyTest) && m_hwnd)
-        wm::PostMessage(static_cast<wm::HWND>(m_hwnd), WM_LIFT_LINK_LOST, 0, 0);
+    // A stopped measurement's flags are down before its run stops: its stop is no lost link.
+    if (!m_runningTest && !m_standbyTest)
+        return;
+    SetTestFlags(false, false);
+    Ask(L"网络已断开!", L"电梯能效", wm::MB_OK | wm::MB_ICONWARNING);
 }
 
 long CLiftEnergyView::OnMessage(unsigned message)
 {
     switch (message) {
-    case WM_LIFT_LINK_LOST:
-        SetTestFlags(false, false);
-        Ask(L"网络已断开!", L"电梯能效", wm::MB_OK | wm::MB_ICONWARNING);
-        break;
     case WM_LIFT_EVALUATE:
         TakeEdited();
         RunEvaluation();

@@ -12,7 +12,8 @@
 // the runs and the rating read are the standard's record; the wizard edits its own copy, which the view
 // takes when the wizard finishes, a measurement starts or the rating begins.
 //
-// Threads: the device's event callback reads the two test flags (atomic) and only posts 1025; the
+// The run, attached to the device, holds the device's listeners: a lost link fails the measurement's run
+// and the view, hearing that on the user-interface thread, says so. The
 // evaluation thread works on the analysis, the certificates and the wizard's settings while the modal
 // wait dialog keeps the user away from them, and reports by posted messages only. Everything else runs on
 // the user-interface thread.
@@ -48,7 +49,6 @@ class QtWindow;
 namespace liftgauge {
 
 enum LiftMessage : unsigned {
-    WM_LIFT_LINK_LOST = 1025,
     WM_LIFT_EVALUATE = 1026,
     WM_LIFT_PREPARE = 1027,
     WM_LIFT_EVAL_STEP = 1028,
@@ -109,7 +109,7 @@ public:
 private:
     class Window;
     long OnMessage(unsigned message);
-    void OnDeviceEvent(int event);
+    void OnLinkLost();
     void ShowOnly(QWidget* page);
     void OpenWizard();
     void RunEvaluation();
@@ -137,7 +137,6 @@ private:
     IDevice* m_device = nullptr;
     bool m_supported = false;
     int m_elementCount = 0;
-    std::string m_eventIds[2];
     bool m_showSplash = true;
     std::atomic<bool> m_runningTest{false};
     std::atomic<bool> m_standbyTest{false};

@@ -162,6 +162,9 @@ signals:
     void elapsedChanged(qint64 ms);
     // With the frame clock, in the lead-in: a lead-in frame was delivered, the lead-in's time at its end.
     void leadInFrame(qint64 ms);
+    // The attached device's loss, counted by the standard's link rule, heard while no run was active: no
+    // run's to end, told to a test whose own state outlives its runs.
+    void lostWhileIdle(const std::wstring& text);
 
 private:
     void SetState(TestState state);
