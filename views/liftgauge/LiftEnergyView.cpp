@@ -221,16 +221,6 @@ void CLiftEnergyView::OnLinkLost()
 long CLiftEnergyView::OnMessage(unsigned message)
 {
     switch (message) {
-    case WM_LIFT_EVALUATE:
-        TakeEdited();
-        RunEvaluation();
-        m_evaluationMode = 1;
-        m_runDone = m_standbyDone = false;
-        break;
-    case WM_LIFT_PREPARE:
-        TakeEdited();
-        PrepareMeasurement();
-        break;
     case WM_LIFT_EVAL_STEP:
         m_waitDlg->Step();
         break;
@@ -258,6 +248,20 @@ long CLiftEnergyView::OnMessage(unsigned message)
     return 0;
 }
 
+void CLiftEnergyView::OnEvaluate()
+{
+    TakeEdited();
+    RunEvaluation();
+    m_evaluationMode = 1;
+    m_runDone = m_standbyDone = false;
+}
+
+void CLiftEnergyView::OnPrepare()
+{
+    TakeEdited();
+    PrepareMeasurement();
+}
+
 void CLiftEnergyView::ShowOnly(QWidget* page)
 {
     if (!m_stack || !page)
@@ -276,10 +280,11 @@ void CLiftEnergyView::OpenWizard()
     if (!m_background) {
         m_background = new CBackGroundDlg(m_stack);
         m_stack->addWidget(m_background);
-        void* hwnd = m_hwnd;
-        m_background->Init(m_device, m_elementCount, [hwnd](int page) {
-            wm::PostMessage(static_cast<wm::HWND>(hwnd), page == 3 ? WM_LIFT_PREPARE : WM_LIFT_EVALUATE, 0,
-                            0);
+        // Queued on the window: the wizard's Finish has returned before the measurement is prepared or
+        // the rating's modal wait dialog opens.
+        m_background->Init(m_device, m_elementCount, [this](int page) {
+            QMetaObject::invokeMethod(
+                m_window, [this, page] { page == 3 ? OnPrepare() : OnEvaluate(); }, Qt::QueuedConnection);
         });
     }
     m_page = 101;

@@ -49,8 +49,6 @@ class QtWindow;
 namespace liftgauge {
 
 enum LiftMessage : unsigned {
-    WM_LIFT_EVALUATE = 1026,
-    WM_LIFT_PREPARE = 1027,
     WM_LIFT_EVAL_STEP = 1028,
     WM_LIFT_CERT_STAGE = 1029,
     WM_LIFT_TABLE_STAGE = 1030,
@@ -110,6 +108,9 @@ private:
     class Window;
     long OnMessage(unsigned message);
     void OnLinkLost();
+    // The wizard's Finish: typed values are rated at once, measured ones start the measurement page.
+    void OnEvaluate();
+    void OnPrepare();
     void ShowOnly(QWidget* page);
     void OpenWizard();
     void RunEvaluation();
