@@ -10,6 +10,7 @@
 #include "chart/IChartform.h"
 #include "chart/IWaveRow.h"
 #include "chart/Plotsmith.h"
+#include "views/kit/progress/ProgressRun.h"
 #include "views/liftgauge/LiftExport.h"
 
 #include <QAction>
@@ -221,24 +222,6 @@ void CLiftEnergyView::OnLinkLost()
 long CLiftEnergyView::OnMessage(unsigned message)
 {
     switch (message) {
-    case WM_LIFT_EVAL_STEP:
-        m_waitDlg->Step();
-        break;
-    case WM_LIFT_CERT_STAGE:
-        m_waitDlg->ShowCertificateStage();
-        break;
-    case WM_LIFT_TABLE_STAGE:
-        m_waitDlg->ShowTableStage();
-        // The rating has put its derived values (the usage category) into the wizard's copy.
-        TakeEdited();
-        BuildResultTable();
-        m_page = 302;
-        m_measureReady = m_tableReady = true;
-        ShowOnly(m_table);
-        break;
-    case WM_LIFT_EVAL_DONE:
-        m_waitDlg->Finish();
-        break;
     case WM_LIFT_NEW_POINT:
         OnNewPoint();
         break;
@@ -295,23 +278,36 @@ void CLiftEnergyView::OpenWizard()
 
 void CLiftEnergyView::RunEvaluation()
 {
-    m_waitDlg->SetTask([this] { EvaluationJob(); }, 4);
+    // The rating works on copies taken here: the typed and measured values of the wizard's copy and the
+    // figures it starts from. The worker reads no window; its results come back with the stages.
+    m_waitDlg->SetTask(
+        [this, settings = Edited(), analysis = m_analysis](const views::ProgressWorker& worker) mutable {
+            EvaluationJob(worker, std::move(settings), std::move(analysis));
+        },
+        4);
     m_waitDlg->exec();
 }
 
-// LiftEvaluationThread: touches no widget; the view's handlers move the wait dialog and fill the table.
-void CLiftEnergyView::EvaluationJob()
+// LiftEvaluationThread: touches no widget; the calls it posts move the wait dialog and fill the table.
+void CLiftEnergyView::EvaluationJob(const views::ProgressWorker& worker, LIFT_TEST_SETTINGS settings,
+                                    CLiftEEAnalysis analysis)
 {
-    const auto post = [this](unsigned message) {
-        wm::PostMessage(static_cast<wm::HWND>(m_hwnd), message, 0, 0);
-    };
-    LIFT_TEST_SETTINGS& settings = Edited();
-    m_analysis.Evaluate(settings);
-    post(WM_LIFT_EVAL_STEP);
-    post(WM_LIFT_CERT_STAGE);
-    m_certificates.Generate(m_analysis, settings);
-    post(WM_LIFT_TABLE_STAGE);
-    post(WM_LIFT_EVAL_DONE);
+    analysis.Evaluate(settings);
+    worker.Post([this] { m_waitDlg->Step(); });
+    worker.Post([this] { m_waitDlg->ShowCertificateStage(); });
+    m_certificates.Generate(analysis, settings);
+    worker.Post([this, settings, analysis] {
+        m_waitDlg->ShowTableStage();
+        // The rating's derived values (the usage category) go into the wizard's copy and the record.
+        m_analysis = analysis;
+        Edited() = settings;
+        TakeEdited();
+        BuildResultTable();
+        m_page = 302;
+        m_measureReady = m_tableReady = true;
+        ShowOnly(m_table);
+    });
+    worker.Post([this] { m_waitDlg->Finish(); });
 }
 
 void CLiftEnergyView::BuildResultTable()

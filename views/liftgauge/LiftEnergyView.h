@@ -3,8 +3,8 @@
 // The lift energy-efficiency view (CLiftEnergyView): one open view on an analyser of the QW760 family. Its
 // pages stand in one stack (the wizard host, the trend chart, the result table) with the splash picture
 // beneath them until the wizard is first opened. Finishing the wizard with typed values evaluates at once
-// behind the wait dialog: LiftEvaluationThread rates the lift and writes the certificates, and posts its
-// four stages (1028 to 1031) to the view, which fills the result table on the user-interface thread.
+// behind the wait dialog: LiftEvaluationThread rates the lift and writes the certificates, and its worker
+// posts its four stages to the dialog's thread, where the view fills the result table.
 //
 // Each of the two measurements (the run, the standby) is one run of the test bench (testkit::TestRun over
 // the lift standard): the run's session holds the analyser in the lift mode and its capture records the
@@ -13,10 +13,10 @@
 // takes when the wizard finishes, a measurement starts or the rating begins.
 //
 // The run, attached to the device, holds the device's listeners: a lost link fails the measurement's run
-// and the view, hearing that on the user-interface thread, says so. The
-// evaluation thread works on the analysis, the certificates and the wizard's settings while the modal
-// wait dialog keeps the user away from them, and reports by posted messages only. Everything else runs on
-// the user-interface thread.
+// and the view, hearing that on the user-interface thread, says so. The evaluation thread rates copies of
+// the settings and the figures taken as it starts and writes the certificates while the modal wait dialog
+// keeps the user away from them; it reads no window and reports by its worker's posted calls only.
+// Everything else runs on the user-interface thread.
 
 #include "app/shell/sdk/IToolbar.h"
 #include "app/shell/sdk/IView.h"
@@ -42,12 +42,17 @@ class IChartform;
 class IWaveRow;
 } // namespace chart
 
+namespace views {
+class ProgressWorker;
+}
+
 namespace compat::winmsg {
 class QtWindow;
 }
 
 namespace liftgauge {
 
+// The wait dialog's four stages as window messages, for a job that reports to a window of its own.
 enum LiftMessage : unsigned {
     WM_LIFT_EVAL_STEP = 1028,
     WM_LIFT_CERT_STAGE = 1029,
@@ -114,7 +119,8 @@ private:
     void ShowOnly(QWidget* page);
     void OpenWizard();
     void RunEvaluation();
-    void EvaluationJob();
+    void EvaluationJob(const views::ProgressWorker& worker, LIFT_TEST_SETTINGS settings,
+                       CLiftEEAnalysis analysis);
     void BuildResultTable();
     void PrepareMeasurement();
     void ShowTrendChart();
