@@ -6,7 +6,6 @@
 #include "base/ProgramFolder.h"
 #include "base/SmartPtr.h"
 #include "compat/winmsg/WinMsg.h"
-#include "compat/winmsg/qt/QtWindow.h"
 #include "chart/IChartform.h"
 #include "chart/IWaveRow.h"
 #include "chart/Plotsmith.h"
@@ -79,7 +78,6 @@ CLiftEnergyView::~CLiftEnergyView()
     }
     WithdrawFromDevice();
     m_run.reset();
-    m_messages.reset();
     // The chart's window goes with it (the chart keeps a guarded pointer to it).
     if (m_chartform)
         DeleteChartform(m_chartform);
@@ -129,9 +127,6 @@ QWidget* CLiftEnergyView::Create(QWidget* parent)
     m_window->setObjectName(QStringLiteral("59648"));
     m_stack = new QStackedWidget(m_window);
     m_stack->hide();
-    m_messages = std::make_unique<wm::QtWindow>(
-        [this](wm::UINT message, wm::WPARAM, wm::LPARAM) -> wm::LRESULT { return OnMessage(message); });
-    m_hwnd = m_messages->hwnd();
     m_waitDlg = new CWaitDlg(m_window);
     m_run = std::make_unique<testkit::TestRun>(m_standard);
     // With the window as the context: a host that destroyed the window first hears nothing more.
@@ -219,18 +214,6 @@ void CLiftEnergyView::OnLinkLost()
     Ask(L"网络已断开!", L"电梯能效", wm::MB_OK | wm::MB_ICONWARNING);
 }
 
-long CLiftEnergyView::OnMessage(unsigned message)
-{
-    switch (message) {
-    case WM_LIFT_NEW_POINT:
-        OnNewPoint();
-        break;
-    default:
-        break;
-    }
-    return 0;
-}
-
 void CLiftEnergyView::OnEvaluate()
 {
     TakeEdited();
@@ -267,7 +250,14 @@ void CLiftEnergyView::OpenWizard()
         // the rating's modal wait dialog opens.
         m_background->Init(m_device, m_elementCount, [this](int page) {
             QMetaObject::invokeMethod(
-                m_window, [this, page] { page == 3 ? OnPrepare() : OnEvaluate(); }, Qt::QueuedConnection);
+                m_window,
+                [this, page] {
+                    if (page == 3)
+                        OnPrepare();
+                    else
+                        OnEvaluate();
+                },
+                Qt::QueuedConnection);
         });
     }
     m_page = 101;

@@ -46,10 +46,6 @@ namespace views {
 class ProgressWorker;
 }
 
-namespace compat::winmsg {
-class QtWindow;
-}
-
 namespace liftgauge {
 
 // The wait dialog's four stages as window messages, for a job that reports to a window of its own.
@@ -58,7 +54,6 @@ enum LiftMessage : unsigned {
     WM_LIFT_CERT_STAGE = 1029,
     WM_LIFT_TABLE_STAGE = 1030,
     WM_LIFT_EVAL_DONE = 1031,
-    WM_LIFT_NEW_POINT = 1032,
 };
 
 class CLiftEnergyView final : public IAnalysis, public IToolbar {
@@ -99,7 +94,6 @@ public:
     CBackGroundDlg* Background() const { return m_background; }
     CTableView* Table() const { return m_table; }
     CWaitDlg* WaitDialog() const { return m_waitDlg; }
-    void* Handle() const { return m_hwnd; }
     chart::IWaveRow* EnergyRow() const { return m_energyRow; }
     chart::IWaveRow* PowerRow() const { return m_powerRow; }
     chart::IChartform* Chart() const { return m_chartform; }
@@ -111,7 +105,6 @@ public:
 
 private:
     class Window;
-    long OnMessage(unsigned message);
     void OnLinkLost();
     // The wizard's Finish: typed values are rated at once, measured ones start the measurement page.
     void OnEvaluate();
@@ -174,8 +167,6 @@ private:
     std::unique_ptr<testkit::TestRun> m_run;
     CTableView* m_table = nullptr;
     CWaitDlg* m_waitDlg = nullptr;
-    std::unique_ptr<compat::winmsg::QtWindow> m_messages;
-    void* m_hwnd = nullptr;
 };
 
 } // namespace liftgauge
