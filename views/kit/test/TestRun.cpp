@@ -111,6 +111,8 @@ void TestRun::Heard(const IDevice& device, const std::wstring& text, bool readin
     // queued goes with the run. A loss no session hears is posted too: heard while no run is active, it is
     // the test's to tell.
     const unsigned session = m_hearing.load();
+    if (session == 0 && m_closing.load())
+        return;
     const IDevice* from = &device;
     QMetaObject::invokeMethod(
         this, [this, session, from, text, readingStopped] { Lost(session, from, text, readingStopped); },
@@ -136,7 +138,10 @@ void TestRun::Lost(unsigned session, const IDevice* from, const std::wstring& te
 void TestRun::CloseSession()
 {
     m_hearing = 0;
+    // What the session's own stop of the view ends is heard as it goes: no loss of anybody's.
+    m_closing = true;
     m_session.reset();
+    m_closing = false;
 }
 
 bool TestRun::Start(IDevice& device, Timing timing)
