@@ -562,6 +562,13 @@ CWaitDlg::~CWaitDlg()
 
 void CWaitDlg::SetTask(std::function<void()> job, int steps)
 {
+    SetTask(job ? [job = std::move(job)](const views::ProgressWorker&) { job(); }
+                : std::function<void(const views::ProgressWorker&)>(),
+            steps);
+}
+
+void CWaitDlg::SetTask(std::function<void(const views::ProgressWorker&)> job, int steps)
+{
     m_job = std::move(job);
     m_steps = steps;
 }
@@ -574,10 +581,10 @@ int CWaitDlg::exec()
     // The job's own last report closes the dialog; the run joins it, serving what it still sends.
     return views::ProgressRun::ExecDialog(
         *this, m_run,
-        [this](const views::ProgressWorker&) {
+        [this](const views::ProgressWorker& worker) {
             if (m_job) {
                 m_running = true;
-                m_job();
+                m_job(worker);
                 m_running = false;
             }
             return true;

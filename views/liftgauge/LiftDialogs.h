@@ -7,7 +7,7 @@
 // LiveViewDemo find them. Boxes go through compat/winmsg.
 //
 // User-interface thread only; the wait dialog's job runs on a thread of its own, which reaches the dialog
-// only through messages posted to the view.
+// only through the calls its worker posts.
 
 #include "views/liftgauge/LiftSetup.h"
 #include "views/liftgauge/core/LiftEvaluation.h"
@@ -33,7 +33,8 @@ class QTableView;
 
 namespace views {
 class ProgressRun;
-}
+class ProgressWorker;
+} // namespace views
 
 namespace liftgauge {
 
@@ -159,6 +160,8 @@ public:
     explicit CWaitDlg(QWidget* parent = nullptr);
     ~CWaitDlg() override;
     void SetTask(std::function<void()> job, int steps);
+    // A job that reaches the dialog and its owner through its worker's posted calls.
+    void SetTask(std::function<void(const views::ProgressWorker&)> job, int steps);
     int exec() override;
     void reject() override;
     void Step();
@@ -169,7 +172,7 @@ public:
     int Position() const;
 
 private:
-    std::function<void()> m_job;
+    std::function<void(const views::ProgressWorker&)> m_job;
     // The job's run while exec runs it.
     views::ProgressRun* m_run = nullptr;
     std::atomic<bool> m_running{false};

@@ -6,10 +6,10 @@
 #include "base/ProgramFolder.h"
 #include "base/SmartPtr.h"
 #include "compat/winmsg/WinMsg.h"
-#include "compat/winmsg/qt/QtWindow.h"
 #include "chart/IChartform.h"
 #include "chart/IWaveRow.h"
 #include "chart/Plotsmith.h"
+#include "views/kit/progress/ProgressRun.h"
 #include "views/liftgauge/LiftExport.h"
 
 #include <QAction>
@@ -78,7 +78,6 @@ CLiftEnergyView::~CLiftEnergyView()
     }
     WithdrawFromDevice();
     m_run.reset();
-    m_messages.reset();
     // The chart's window goes with it (the chart keeps a guarded pointer to it).
     if (m_chartform)
         DeleteChartform(m_chartform);
@@ -91,14 +90,11 @@ void CLiftEnergyView::WithdrawFromDevice()
 {
     if (!m_device)
         return;
-    for (std::string& id : m_eventIds)
-        if (!id.empty()) {
-            m_device->Unsubscribe(id);
-            id.clear();
-        }
-    // The view's display is its run's capture.
-    if (m_run)
+    // The view's listeners and its display are its run's.
+    if (m_run) {
+        m_run->Attach(nullptr);
         m_device->RemoveDisplay(&m_run->capture());
+    }
 }
 
 bool CLiftEnergyView::QueryInterface(int id, void** out)
@@ -131,13 +127,20 @@ QWidget* CLiftEnergyView::Create(QWidget* parent)
     m_window->setObjectName(QStringLiteral("59648"));
     m_stack = new QStackedWidget(m_window);
     m_stack->hide();
-    m_messages = std::make_unique<wm::QtWindow>(
-        [this](wm::UINT message, wm::WPARAM, wm::LPARAM) -> wm::LRESULT { return OnMessage(message); });
-    m_hwnd = m_messages->hwnd();
     m_waitDlg = new CWaitDlg(m_window);
     m_run = std::make_unique<testkit::TestRun>(m_standard);
     // With the window as the context: a host that destroyed the window first hears nothing more.
     QObject::connect(&m_run->capture(), &testkit::Capture::framesArrived, m_window, [this] { OnNewPoint(); });
+    // A lost link ends the measurement's run (the run's only end but the user's stop); heard while no run
+    // is active, it still ends a measurement the view counts as running.
+    QObject::connect(m_run.get(), &testkit::TestRun::stateChanged, m_window,
+                     [this](testkit::TestState state) {
+                         if (state == testkit::TestState::failed)
+                             OnLinkLost();
+                     });
+    QObject::connect(m_run.get(), &testkit::TestRun::lostWhileIdle, m_window, [this] { OnLinkLost(); });
+    if (m_device && m_supported)
+        m_run->Attach(m_device);
     if (parent)
         m_window->resize(parent->size());
     m_window->show();
@@ -197,58 +200,32 @@ void CLiftEnergyView::SetSource(void* source)
         m_elementCount = std::clamp(count, 0, kMaxElements);
     }
     m_control.Attach(m_device, m_elementCount);
-    m_eventIds[0] = m_device->Subscribe(DevEvent::Disconnected, [this](void*) { OnDeviceEvent(8); });
-    m_eventIds[1] = m_device->Subscribe(DevEvent::ReadingStopped, [this](void*) { OnDeviceEvent(10); });
+    // The run holds the device's listeners; the link rule is the standard's.
+    if (m_run)
+        m_run->Attach(m_device);
 }
 
-void CLiftEnergyView::OnDeviceEvent(int event)
+void CLiftEnergyView::OnLinkLost()
 {
-    if (event == 8 && (m_runningTest || m_standbyTest) && m_hwnd)
-        wm::PostMessage(static_cast<wm::HWND>(m_hwnd), WM_LIFT_LINK_LOST, 0, 0);
+    // A stopped measurement's flags are down before its run stops: its stop is no lost link.
+    if (!m_runningTest && !m_standbyTest)
+        return;
+    SetTestFlags(false, false);
+    Ask(L"网络已断开!", L"电梯能效", wm::MB_OK | wm::MB_ICONWARNING);
 }
 
-long CLiftEnergyView::OnMessage(unsigned message)
+void CLiftEnergyView::OnEvaluate()
 {
-    switch (message) {
-    case WM_LIFT_LINK_LOST:
-        SetTestFlags(false, false);
-        Ask(L"网络已断开!", L"电梯能效", wm::MB_OK | wm::MB_ICONWARNING);
-        break;
-    case WM_LIFT_EVALUATE:
-        TakeEdited();
-        RunEvaluation();
-        m_evaluationMode = 1;
-        m_runDone = m_standbyDone = false;
-        break;
-    case WM_LIFT_PREPARE:
-        TakeEdited();
-        PrepareMeasurement();
-        break;
-    case WM_LIFT_EVAL_STEP:
-        m_waitDlg->Step();
-        break;
-    case WM_LIFT_CERT_STAGE:
-        m_waitDlg->ShowCertificateStage();
-        break;
-    case WM_LIFT_TABLE_STAGE:
-        m_waitDlg->ShowTableStage();
-        // The rating has put its derived values (the usage category) into the wizard's copy.
-        TakeEdited();
-        BuildResultTable();
-        m_page = 302;
-        m_measureReady = m_tableReady = true;
-        ShowOnly(m_table);
-        break;
-    case WM_LIFT_EVAL_DONE:
-        m_waitDlg->Finish();
-        break;
-    case WM_LIFT_NEW_POINT:
-        OnNewPoint();
-        break;
-    default:
-        break;
-    }
-    return 0;
+    TakeEdited();
+    RunEvaluation();
+    m_evaluationMode = 1;
+    m_runDone = m_standbyDone = false;
+}
+
+void CLiftEnergyView::OnPrepare()
+{
+    TakeEdited();
+    PrepareMeasurement();
 }
 
 void CLiftEnergyView::ShowOnly(QWidget* page)
@@ -269,10 +246,18 @@ void CLiftEnergyView::OpenWizard()
     if (!m_background) {
         m_background = new CBackGroundDlg(m_stack);
         m_stack->addWidget(m_background);
-        void* hwnd = m_hwnd;
-        m_background->Init(m_device, m_elementCount, [hwnd](int page) {
-            wm::PostMessage(static_cast<wm::HWND>(hwnd), page == 3 ? WM_LIFT_PREPARE : WM_LIFT_EVALUATE, 0,
-                            0);
+        // Queued on the window: the wizard's Finish has returned before the measurement is prepared or
+        // the rating's modal wait dialog opens.
+        m_background->Init(m_device, m_elementCount, [this](int page) {
+            QMetaObject::invokeMethod(
+                m_window,
+                [this, page] {
+                    if (page == 3)
+                        OnPrepare();
+                    else
+                        OnEvaluate();
+                },
+                Qt::QueuedConnection);
         });
     }
     m_page = 101;
@@ -283,23 +268,36 @@ void CLiftEnergyView::OpenWizard()
 
 void CLiftEnergyView::RunEvaluation()
 {
-    m_waitDlg->SetTask([this] { EvaluationJob(); }, 4);
+    // The rating works on copies taken here: the typed and measured values of the wizard's copy and the
+    // figures it starts from. The worker reads no window; its results come back with the stages.
+    m_waitDlg->SetTask(
+        [this, settings = Edited(), analysis = m_analysis](const views::ProgressWorker& worker) mutable {
+            EvaluationJob(worker, std::move(settings), std::move(analysis));
+        },
+        4);
     m_waitDlg->exec();
 }
 
-// LiftEvaluationThread: touches no widget; the view's handlers move the wait dialog and fill the table.
-void CLiftEnergyView::EvaluationJob()
+// LiftEvaluationThread: touches no widget; the calls it posts move the wait dialog and fill the table.
+void CLiftEnergyView::EvaluationJob(const views::ProgressWorker& worker, LIFT_TEST_SETTINGS settings,
+                                    CLiftEEAnalysis analysis)
 {
-    const auto post = [this](unsigned message) {
-        wm::PostMessage(static_cast<wm::HWND>(m_hwnd), message, 0, 0);
-    };
-    LIFT_TEST_SETTINGS& settings = Edited();
-    m_analysis.Evaluate(settings);
-    post(WM_LIFT_EVAL_STEP);
-    post(WM_LIFT_CERT_STAGE);
-    m_certificates.Generate(m_analysis, settings);
-    post(WM_LIFT_TABLE_STAGE);
-    post(WM_LIFT_EVAL_DONE);
+    analysis.Evaluate(settings);
+    worker.Post([this] { m_waitDlg->Step(); });
+    worker.Post([this] { m_waitDlg->ShowCertificateStage(); });
+    m_certificates.Generate(analysis, settings);
+    worker.Post([this, settings, analysis] {
+        m_waitDlg->ShowTableStage();
+        // The rating's derived values (the usage category) go into the wizard's copy and the record.
+        m_analysis = analysis;
+        Edited() = settings;
+        TakeEdited();
+        BuildResultTable();
+        m_page = 302;
+        m_measureReady = m_tableReady = true;
+        ShowOnly(m_table);
+    });
+    worker.Post([this] { m_waitDlg->Finish(); });
 }
 
 void CLiftEnergyView::BuildResultTable()

@@ -3,8 +3,8 @@
 // The lift energy-efficiency view (CLiftEnergyView): one open view on an analyser of the QW760 family. Its
 // pages stand in one stack (the wizard host, the trend chart, the result table) with the splash picture
 // beneath them until the wizard is first opened. Finishing the wizard with typed values evaluates at once
-// behind the wait dialog: LiftEvaluationThread rates the lift and writes the certificates, and posts its
-// four stages (1028 to 1031) to the view, which fills the result table on the user-interface thread.
+// behind the wait dialog: LiftEvaluationThread rates the lift and writes the certificates, and its worker
+// posts its four stages to the dialog's thread, where the view fills the result table.
 //
 // Each of the two measurements (the run, the standby) is one run of the test bench (testkit::TestRun over
 // the lift standard): the run's session holds the analyser in the lift mode and its capture records the
@@ -12,10 +12,11 @@
 // the runs and the rating read are the standard's record; the wizard edits its own copy, which the view
 // takes when the wizard finishes, a measurement starts or the rating begins.
 //
-// Threads: the device's event callback reads the two test flags (atomic) and only posts 1025; the
-// evaluation thread works on the analysis, the certificates and the wizard's settings while the modal
-// wait dialog keeps the user away from them, and reports by posted messages only. Everything else runs on
-// the user-interface thread.
+// The run, attached to the device, holds the device's listeners: a lost link fails the measurement's run
+// and the view, hearing that on the user-interface thread, says so. The evaluation thread rates copies of
+// the settings and the figures taken as it starts and writes the certificates while the modal wait dialog
+// keeps the user away from them; it reads no window and reports by its worker's posted calls only.
+// Everything else runs on the user-interface thread.
 
 #include "app/shell/sdk/IToolbar.h"
 #include "app/shell/sdk/IView.h"
@@ -41,21 +42,18 @@ class IChartform;
 class IWaveRow;
 } // namespace chart
 
-namespace compat::winmsg {
-class QtWindow;
+namespace views {
+class ProgressWorker;
 }
 
 namespace liftgauge {
 
+// The wait dialog's four stages as window messages, for a job that reports to a window of its own.
 enum LiftMessage : unsigned {
-    WM_LIFT_LINK_LOST = 1025,
-    WM_LIFT_EVALUATE = 1026,
-    WM_LIFT_PREPARE = 1027,
     WM_LIFT_EVAL_STEP = 1028,
     WM_LIFT_CERT_STAGE = 1029,
     WM_LIFT_TABLE_STAGE = 1030,
     WM_LIFT_EVAL_DONE = 1031,
-    WM_LIFT_NEW_POINT = 1032,
 };
 
 class CLiftEnergyView final : public IAnalysis, public IToolbar {
@@ -96,7 +94,6 @@ public:
     CBackGroundDlg* Background() const { return m_background; }
     CTableView* Table() const { return m_table; }
     CWaitDlg* WaitDialog() const { return m_waitDlg; }
-    void* Handle() const { return m_hwnd; }
     chart::IWaveRow* EnergyRow() const { return m_energyRow; }
     chart::IWaveRow* PowerRow() const { return m_powerRow; }
     chart::IChartform* Chart() const { return m_chartform; }
@@ -108,12 +105,15 @@ public:
 
 private:
     class Window;
-    long OnMessage(unsigned message);
-    void OnDeviceEvent(int event);
+    void OnLinkLost();
+    // The wizard's Finish: typed values are rated at once, measured ones start the measurement page.
+    void OnEvaluate();
+    void OnPrepare();
     void ShowOnly(QWidget* page);
     void OpenWizard();
     void RunEvaluation();
-    void EvaluationJob();
+    void EvaluationJob(const views::ProgressWorker& worker, LIFT_TEST_SETTINGS settings,
+                       CLiftEEAnalysis analysis);
     void BuildResultTable();
     void PrepareMeasurement();
     void ShowTrendChart();
@@ -137,7 +137,6 @@ private:
     IDevice* m_device = nullptr;
     bool m_supported = false;
     int m_elementCount = 0;
-    std::string m_eventIds[2];
     bool m_showSplash = true;
     std::atomic<bool> m_runningTest{false};
     std::atomic<bool> m_standbyTest{false};
@@ -168,8 +167,6 @@ private:
     std::unique_ptr<testkit::TestRun> m_run;
     CTableView* m_table = nullptr;
     CWaitDlg* m_waitDlg = nullptr;
-    std::unique_ptr<compat::winmsg::QtWindow> m_messages;
-    void* m_hwnd = nullptr;
 };
 
 } // namespace liftgauge

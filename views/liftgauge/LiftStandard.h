@@ -26,6 +26,9 @@ public:
     // The refused step's name and the analyser's answer are the control's Refusal().
     bool Apply(IDevice& device, std::wstring& error) override;
     testkit::Evaluation MakeEvaluation(testkit::FrameList recorded) override;
+    // Only the disconnection ends a measurement (the analyser's reading may stop and start again while the
+    // lift stands), and only once the measurement has started.
+    testkit::LinkRule Link() const override { return {false, false}; }
 
 private:
     CQWControl& m_control;

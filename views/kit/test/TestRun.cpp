@@ -108,9 +108,10 @@ void TestRun::Attach(IDevice* device)
 void TestRun::Heard(const IDevice& device, const std::wstring& text, bool readingStopped)
 {
     // The device's thread: only post. The listeners are cut off before the run goes, and a post still
-    // queued goes with the run.
+    // queued goes with the run. A loss no session hears is posted too: heard while no run is active, it is
+    // the test's to tell.
     const unsigned session = m_hearing.load();
-    if (session == 0)
+    if (session == 0 && m_closing.load())
         return;
     const IDevice* from = &device;
     QMetaObject::invokeMethod(
@@ -122,9 +123,13 @@ void TestRun::Lost(unsigned session, const IDevice* from, const std::wstring& te
 {
     // A loss that arrives once its session is closed is dropped: the session's own stop of the view ends
     // the device's reading, and that is no loss of the run. Nor is the loss of an attached device that the
-    // run does not run on.
-    if (!m_session || m_sessions != session || &m_session->Device() != from)
+    // run does not run on, nor one heard while the run starts or after it ended while another is active.
+    if (session == 0 || !m_session || m_sessions != session || &m_session->Device() != from) {
+        if (!Active() && m_watch && &m_watch->Device() == from &&
+            !(readingStopped && !m_standard.Link().readingStopped))
+            emit lostWhileIdle(text);
         return;
+    }
     if (readingStopped && !m_link.readingStopped)
         return;
     Fail(text);
@@ -133,7 +138,10 @@ void TestRun::Lost(unsigned session, const IDevice* from, const std::wstring& te
 void TestRun::CloseSession()
 {
     m_hearing = 0;
+    // What the session's own stop of the view ends is heard as it goes: no loss of anybody's.
+    m_closing = true;
     m_session.reset();
+    m_closing = false;
 }
 
 bool TestRun::Start(IDevice& device, Timing timing)

@@ -162,6 +162,9 @@ signals:
     void elapsedChanged(qint64 ms);
     // With the frame clock, in the lead-in: a lead-in frame was delivered, the lead-in's time at its end.
     void leadInFrame(qint64 ms);
+    // The attached device's loss, counted by the standard's link rule, heard while no run was active: no
+    // run's to end, told to a test whose own state outlives its runs.
+    void lostWhileIdle(const std::wstring& text);
 
 private:
     void SetState(TestState state);
@@ -203,6 +206,8 @@ private:
     unsigned m_sessions = 0; // the sessions opened, to tell a late loss of an earlier one
     // The session whose losses count now (0: none), read on the device's thread as it hears one.
     std::atomic<unsigned> m_hearing{0};
+    // Set while the session goes, read on the device's thread: what its stop of the view ends is no loss.
+    std::atomic<bool> m_closing{false};
     LinkRule m_link;
     // The attached device's listeners; they call Heard.
     std::unique_ptr<LinkWatch> m_watch;

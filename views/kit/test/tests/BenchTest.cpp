@@ -1032,6 +1032,45 @@ TEST(TestRun, AnAttachedTestHoldsItsDevicesListenersAcrossItsRuns)
     second.Raise(DevEvent::Disconnected); // a late event finds nobody
 }
 
+// A loss of the attached device heard while no run is active ends no run, and the run tells it once, as the
+// standard's rule counts it, to a test whose own state outlives its runs; a loss the active run hears fails
+// the run alone, and another device's loss is not told.
+TEST(TestRun, ALossHeardWhileNoRunIsActiveIsToldAsTheRulesAlone)
+{
+    for (const bool readingStopped : {false, true}) {
+        SCOPED_TRACE(readingStopped ? "reading stopped a loss" : "only the disconnection a loss");
+        RecordingDevice device, other;
+        FakeStandard standard;
+        standard.link = {readingStopped, true};
+        TestRun run(standard);
+        std::vector<std::wstring> told;
+        QObject::connect(&run, &TestRun::lostWhileIdle,
+                         [&](const std::wstring& text) { told.push_back(text); });
+        run.Attach(&device);
+        device.Raise(DevEvent::ReadingStopped);
+        device.Raise(DevEvent::Disconnected);
+        other.Raise(DevEvent::Disconnected);
+        Drain();
+        EXPECT_EQ(run.State(), TestState::idle);
+        EXPECT_EQ(told.size(), readingStopped ? 2u : 1u);
+        EXPECT_EQ(told.back(), L"设备【stub】连接已断开!");
+
+        // Neither the run's own loss nor the end of the reading its session's stop of the view causes.
+        told.clear();
+        device.readingEndsWithView = true;
+        ASSERT_TRUE(run.Start(device, {}));
+        device.Raise(DevEvent::Disconnected);
+        ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::failed; }));
+        Drain();
+        EXPECT_TRUE(told.empty());
+        ASSERT_TRUE(run.Start(device, {}));
+        run.Stop();
+        ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::done; }));
+        Drain();
+        EXPECT_TRUE(told.empty());
+    }
+}
+
 // What a loss does is the standard's rule, with or without an attachment: the end of the reading may be no
 // loss, and a disconnection heard while the run starts (the analyser renewing its link as the test connects,
 // the link dropped while the settings go out) may be not the run's. Once started, every rule's run fails at
