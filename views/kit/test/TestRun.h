@@ -21,7 +21,8 @@
 //
 // The run hears its device's link through its session's listeners, or, for a test attached to its device
 // (Attach), through listeners held from the attachment on, whether a run is active or not. What a loss
-// does is the standard's LinkRule: heard while no run is active, while a session that has closed was open,
+// does is the standard's LinkRule (fail the run, or ask the user whether to evaluate what was recorded):
+// heard while no run is active, while a session that has closed was open,
 // or before the rule lets the run hear it, it is nobody's.
 //
 // Every change of state is the signal stateChanged, emitted on the window thread after the state has
@@ -204,6 +205,8 @@ private:
     // The session whose losses count now (0: none), read on the device's thread as it hears one.
     std::atomic<unsigned> m_hearing{0};
     LinkRule m_link;
+    // The user is being asked what the lost link does to the run.
+    bool m_asking = false;
     // The attached device's listeners; they call Heard.
     std::unique_ptr<LinkWatch> m_watch;
 };
