@@ -168,8 +168,8 @@ bool TestRun::Start(IDevice& device, Timing timing)
     DeviceSession::Options options;
     options.display = m_policy.hostDisplay ? nullptr : &m_capture;
     options.viewNeedsController = m_policy.viewNeedsController;
-    options.readingStoppedEnds = !attached && m_policy.readingStoppedFails && m_link.readingStopped;
-    options.disconnectionEnds = !attached && m_policy.disconnectionFails;
+    options.readingStoppedEnds = !attached && m_link.readingStopped;
+    options.disconnectionEnds = !attached;
     options.closeMode = m_policy.stopMode;
     std::wstring refusal;
     options.check = [this, &device, &refusal] { return m_standard.Check(device, refusal); };

@@ -87,11 +87,6 @@ public:
         bool hostDisplay = false;
         // The test's view is started only on a device with a controller.
         bool viewNeedsController = false;
-        // The device's reading stopping fails the run; where false only a lost link does.
-        bool readingStoppedFails = true;
-        // The device's disconnection fails the run; where false the test hears its device itself and ends
-        // the run (Fail, Cancel or Stop) when it judges the link lost.
-        bool disconnectionFails = true;
         // The mode the end of the run stops the test's view in; -1: the standard's mode.
         int stopMode = -1;
         // The standard judges the frames as they come, on the window thread: the stop ends the run done

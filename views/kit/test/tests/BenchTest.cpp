@@ -884,16 +884,16 @@ TEST(TestRun, TheStandardsCheckAndTheControllerRuleComeBeforeTheViewStarts)
     }
 }
 
-// A run whose policy lets the reading stop goes on through the device's "reading stopped" and fails
-// only at a lost link; the default fails at either.
+// A run whose standard's link rule lets the reading stop goes on through the device's "reading stopped"
+// and fails only at a lost link; the default fails at either.
 TEST(TestRun, AReadingStoppedFailsTheRunUnlessItsPolicySaysOtherwise)
 {
     for (const bool fails : {true, false}) {
         SCOPED_TRACE(fails ? "fails" : "goes on");
         RecordingDevice device;
         FakeStandard standard;
+        standard.link.readingStopped = fails;
         TestRun run(standard);
-        run.SetPolicy({.readingStoppedFails = fails});
         ASSERT_TRUE(run.Start(device, {}));
         device.Raise(DevEvent::ReadingStopped);
         Drain();
@@ -952,23 +952,19 @@ TEST(TestRun, ARunThatEvaluatesLiveIsDoneAtTheStopWithTheLiveResult)
     EXPECT_EQ(run.Recorded().size(), 2u);
 }
 
-// A test that hears its device itself: the session does not listen for the disconnection, the run goes
-// on until the test ends it.
-TEST(TestRun, ADisconnectionFailsTheRunUnlessItsPolicyLeavesItToTheTest)
+// A run not attached to its device hears the disconnection through its session's own listener: no test
+// turns that off.
+TEST(TestRun, ADisconnectionFailsTheRunThroughItsSessionsListener)
 {
-    for (const bool fails : {true, false}) {
-        SCOPED_TRACE(fails ? "fails" : "left to the test");
-        RecordingDevice device;
-        FakeStandard standard;
-        TestRun run(standard);
-        run.SetPolicy({.disconnectionFails = fails});
-        ASSERT_TRUE(run.Start(device, {}));
-        const std::vector<std::string> calls = device.Calls();
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "subscribe e8"), fails ? 1 : 0);
-        device.Raise(DevEvent::Disconnected);
-        Drain();
-        EXPECT_EQ(run.State(), fails ? TestState::failed : TestState::running);
-    }
+    RecordingDevice device;
+    FakeStandard standard;
+    TestRun run(standard);
+    ASSERT_TRUE(run.Start(device, {}));
+    const std::vector<std::string> calls = device.Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "subscribe e8"), 1);
+    device.Raise(DevEvent::Disconnected);
+    Drain();
+    EXPECT_EQ(run.State(), TestState::failed);
 }
 
 // A test attached to its device holds the device's listeners from the attachment on: its runs subscribe none
