@@ -37,7 +37,7 @@ LiveRun::~LiveRun()
     Leave(nullptr);
 }
 
-void LiveRun::Attach(IDevice* device, Events events, bool readingStoppedEnds)
+void LiveRun::Attach(IDevice* device, Events events, bool readingStoppedEnds, bool linkEnds)
 {
     Leave(nullptr);
     m_device = device;
@@ -53,6 +53,8 @@ void LiveRun::Attach(IDevice* device, Events events, bool readingStoppedEnds)
         };
     };
     m_subscriptions[0] = device->Subscribe(DevEvent::Connected, post([this] { OnConnected(); }));
+    if (!linkEnds)
+        return;
     m_subscriptions[1] =
         device->Subscribe(DevEvent::Disconnected, post([this] { OnEnd(false, IsRunning()); }));
     if (readingStoppedEnds)
