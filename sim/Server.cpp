@@ -164,8 +164,10 @@ void Server::accept()
     const int one = 1;
     ::setsockopt(conn.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     const bool instrument = m_links.empty();
+    // Both notes begin "link ": clients reading the verbose log as the commands received pass over the notes
+    // by it.
     if (m_verbose)
-        std::fprintf(stderr, instrument ? "qwsim: link accepted\n" : "qwsim: side link accepted\n");
+        std::fprintf(stderr, instrument ? "qwsim: link accepted\n" : "qwsim: link accepted (a side link)\n");
     if (instrument)
         m_instrument.connected();
     m_links.push_back(Link{std::move(conn), {}, {}, false});

@@ -497,18 +497,8 @@ void COrvixFlickerView::FinishTest()
     // The final tables are judged on every frame of the test, by the run's worker.
     if (const auto* result = dynamic_cast<const FlickerResult*>(m_run->Result().get()))
         m_eval = result->evaluation;
-    const FrameList frames = m_store.Frames();
-    m_manager->SetFrames(frames);
-    m_manager->NotifyViews(300, 104, reinterpret_cast<const void*>(1));
-    // The curve views take the kept CPF points and IFS samples of the last Pst update.
-    m_manager->NotifyViews(309, 103, &m_store);
-    m_manager->NotifyViews(310, 105, &m_store);
     // The test fails when any unit it took failed, not only when its first one did.
-    ShowResult(m_eval.TestResultText());
-    if (m_ribbonSave)
-        m_ribbonSave->setEnabled(true);
-    const auto units = UnitFlags();
-    m_manager->NotifyViews(300, 100, &units);
+    ShowJudgedTest();
     // The run's session has left the flicker mode already.
     if (m_device)
         m_device->Disconnect(kRequester);
@@ -546,13 +536,19 @@ void COrvixFlickerView::FinishStoppedTest()
 {
     m_reportReady = true;
     m_saveReady = true;
-    const FrameList frames = m_store.Frames();
     m_manager->SetEvaluation(&m_eval);
+    // Its verdict says that it ended early, on how many of its periods it is judged.
+    ShowJudgedTest();
+}
+
+void COrvixFlickerView::ShowJudgedTest()
+{
+    const FrameList frames = m_store.Frames();
     m_manager->SetFrames(frames);
     m_manager->NotifyViews(300, 104, reinterpret_cast<const void*>(1));
+    // The curve views take the kept CPF points and IFS samples of the last Pst update.
     m_manager->NotifyViews(309, 103, &m_store);
     m_manager->NotifyViews(310, 105, &m_store);
-    // Its verdict says that it ended early, on how many of its periods it is judged.
     ShowResult(m_eval.TestResultText());
     if (m_ribbonSave)
         m_ribbonSave->setEnabled(true);

@@ -118,6 +118,8 @@ private:
     void FinishTest();
     // After 停止: the completed periods judged, the views' final tables, the report and the save offered.
     void FinishStoppedTest();
+    // The judged test's frames, curves, verdict and units to the result views, and its save offered.
+    void ShowJudgedTest();
     void ShowResult(const std::string& verdict);
     void Layout();
     const FlickerSettings& Settings() const { return m_standard.Settings().Get(); }

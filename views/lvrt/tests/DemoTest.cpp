@@ -451,7 +451,11 @@ TEST(LvrtDemo, ALinkLostAsTheRecordingEndsStillParsesTheDownloadedRecording)
         {"--seconds", "1", "--screenshot", shot.string(), "--dump", "WaveShowControlView"}, sim.port());
     EXPECT_TRUE(lose.done());
     EXPECT_EQ(run.code, 0) << run.out;
-    const std::size_t lost = run.out.find("的连接已中断");
+    // The link goes before the save: heard lost by the device, or, where the test ended first, let go by the
+    // test, which gives its instrument back at its end (the device then never hears the loss).
+    std::size_t lost = run.out.find("的连接已中断");
+    if (lost == std::string::npos)
+        lost = run.out.find("status 设备连接已断开!");
     ASSERT_NE(lost, std::string::npos) << run.out;
     EXPECT_LT(lost, run.out.find("press 保存测试文件")) << run.out;
     EXPECT_TRUE(run.Says("box 完成: 保存数据成功")) << run.out;
