@@ -16,4 +16,9 @@ bdir=${ORVIX_BUILD_DIR:-$top/build/asan}
 # target build apart but not together, so that tree is built here too.
 "$top/scripts/build.sh" run --target OrvixRun
 cd "$bdir"
-ctest --output-on-failure --no-tests=error -j "$(nproc)" "$@"
+# A test whose process met LeakSanitizer's own tracer crash at its end runs once more, and only such tests: any
+# other failure fails the run at once, and so does a second failure of those.
+if ! ctest --output-on-failure --no-tests=error -j "$(nproc)" "$@"; then
+  /usr/bin/python3 "$top/scripts/rerun_sanitizer_faults.py" "$bdir"
+  ctest --output-on-failure --no-tests=error --rerun-failed "$@"
+fi
