@@ -45,13 +45,15 @@ CQwGaugepane::CQwGaugepane(int mode)
     : PaneSwitchView(ViewName(mode), 0, "skin/misc/Guide2.png"), m_mode(mode),
       m_standard(
           m_mode, [this] { return BeginTest(); },
-          [this]() -> const MeasureLogic* { return m_panel ? &m_panel->Logic() : nullptr; },
-          [this] { return LostText(); }),
+          [this]() -> const MeasureLogic* { return m_panel ? &m_panel->Logic() : nullptr; }),
       m_test(m_standard)
 {
     testkit::TestRun::Policy policy;
     // The host registered the view as the device's display: it hands each update on to the capture.
     policy.hostDisplay = true;
+    // The view hears its device's link itself (its live run) and ends the test with its own warning.
+    policy.readingStoppedFails = false;
+    policy.disconnectionFails = false;
     policy.evaluatesLive = true;
     m_test.SetPolicy(policy);
     QObject::connect(&m_test, &testkit::TestRun::stateChanged, &m_test,
@@ -104,16 +106,17 @@ void CQwGaugepane::SetSource(void* source)
     else
         m_meter = static_cast<IPMDevController*>(controller);
     if (!m_run.Device()) {
-        // The view follows the connection; the test's run hears the link, and a lost link or a stopped
-        // reading while a test runs fails it with the network warning, told once.
-        Follow(m_device,
-               {[this] {
-                    if (m_config)
-                        m_config->FillDeviceLists();
-                },
-                {}},
-               false);
-        m_test.Attach(m_device);
+        // A lost link or a stopped reading while a test runs is told once; the test's own stop restores
+        // the instrument before it stops the device's view.
+        m_run.SetStopViewOnEnd(false);
+        Follow(m_device, {[this] {
+                              if (m_config)
+                                  m_config->FillDeviceLists();
+                          },
+                          [this](bool wasRunning) {
+                              if (wasRunning)
+                                  OnTestError(0, 0);
+                          }});
     }
     if (!m_window || m_config)
         return;
@@ -294,40 +297,17 @@ void CQwGaugepane::OnRunState(testkit::TestState state)
     // may still be of the old rate.
     if (state == testkit::TestState::running)
         SetTestRate(m_family, Target(), m_savedRate);
-    else if (state == testkit::TestState::failed && !m_test.FailureText().empty()) {
-        // A lost link ended the run on the bench: the panel's phase stops and the instrument is given
-        // back what the test changed, as at the view's own stop.
-        if (m_test.FailureText() == LostText())
-            EndPanelTest();
+    else if (state == testkit::TestState::failed && !m_test.FailureText().empty())
         wm::MessageBox(nullptr, m_test.FailureText(), L"异常提示", wm::MB_ICONWARNING);
-    }
-}
-
-std::wstring CQwGaugepane::LostText() const
-{
-    std::wstring text;
-    if (m_device)
-        text = m_device->GetName() + L": ";
-    return text + L"[" + TestName(m_mode) + L"] 终端设备测量数据异常;\n测试已停止,请确认网络是否正常!";
 }
 
 void CQwGaugepane::StopTest(const std::wstring* failure)
-{
-    if (!EndPanelTest())
-        return;
-    if (failure)
-        m_test.Fail(*failure);
-    else
-        m_test.Stop();
-}
-
-bool CQwGaugepane::EndPanelTest()
 {
     if (m_panel) {
         if (m_testState == 1)
             m_panel->StopStabilityTest();
         else if (m_testState == 2 && m_panel->FinishPowerTest() != 1)
-            return false;
+            return;
     }
     m_run.EndRun();
     m_powerSkip = 0;
@@ -340,7 +320,10 @@ bool CQwGaugepane::EndPanelTest()
         if (m_config)
             RestoreRate(m_family, Target(), m_savedRate);
     }
-    return true;
+    if (failure)
+        m_test.Fail(*failure);
+    else
+        m_test.Stop();
 }
 
 void CQwGaugepane::OnTestFinished()
@@ -349,11 +332,17 @@ void CQwGaugepane::OnTestFinished()
     StopTest();
 }
 
-void CQwGaugepane::OnTestError(int item)
+void CQwGaugepane::OnTestError(int item, int kind)
 {
-    std::wstring text = m_device ? m_device->GetName() + L": " : std::wstring();
-    text += L"[" + TestName(m_mode) + L"] 终端设备测量数据“" + kDataItemNames[item] +
-            L"”异常;\n测试已停止,请先确认已正确接入被测设备且网络正常!";
+    std::wstring text;
+    if (m_device)
+        text = m_device->GetName() + L": ";
+    text += L"[" + TestName(m_mode) + L"]";
+    if (item != 0 || kind != 0)
+        text += std::wstring(L" 终端设备测量数据“") + kDataItemNames[item] +
+                L"”异常;\n测试已停止,请先确认已正确接入被测设备且网络正常!";
+    else
+        text += L" 终端设备测量数据异常;\n测试已停止,请确认网络是否正常!";
     StopTest(&text);
 }
 
@@ -515,7 +504,7 @@ CQwGaugepane::Taken CQwGaugepane::TakeAnalyserValues(const QwLiveFrame& frame)
     }
     if (failed < 0)
         return Taken::read;
-    OnTestError(failed);
+    OnTestError(failed, 1);
     return Taken::failed;
 }
 
@@ -540,7 +529,7 @@ CQwGaugepane::Taken CQwGaugepane::TakePMValues(const qw40::MeasureData& data)
         return false;
     };
     const auto stopped = [&] {
-        OnTestError(failed);
+        OnTestError(failed, 1);
         return Taken::failed;
     };
     const double u = normal[qw40::kU];

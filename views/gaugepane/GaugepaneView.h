@@ -77,17 +77,11 @@ private:
     // Ends the test: the panel's phase closed, the instrument given back what the test changed, then the
     // run's end (failed with the text when there is one), which stops the device's view.
     void StopTest(const std::wstring* failure = nullptr);
-    // The panel's phase stopped, the updates shut out and the instrument given back what the test changed,
-    // before the run ends; false when the panel refuses to end its power test.
-    bool EndPanelTest();
-    // The warning a lost link ends the test with.
-    std::wstring LostText() const;
     void OnRunState(testkit::TestState state);
     void OnFramesArrived();
     void OnFrameReady();
     void OnTestFinished();
-    // An update whose item could not be read stops the test with the item's warning.
-    void OnTestError(int item);
+    void OnTestError(int item, int kind);
     void OnTestStateChanged(int state);
     // Of the updates that arrived together, the first one of a test state that is not left out and can
     // be read: one at a time reaches the panel, the others came while it was on its way.

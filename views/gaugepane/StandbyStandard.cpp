@@ -5,15 +5,9 @@
 namespace gaugepane {
 
 StandbyStandard::StandbyStandard(const int& mode, std::function<bool()> begin,
-                                 std::function<const MeasureLogic*()> logic,
-                                 std::function<std::wstring()> lost)
-    : m_mode(mode), m_begin(std::move(begin)), m_logic(std::move(logic)), m_lost(std::move(lost))
+                                 std::function<const MeasureLogic*()> logic)
+    : m_mode(mode), m_begin(std::move(begin)), m_logic(std::move(logic))
 {
-}
-
-testkit::LinkRule StandbyStandard::Link() const
-{
-    return {.readingStopped = true, .whileStarting = false, .lostText = m_lost ? m_lost() : std::wstring()};
 }
 
 std::wstring StandbyStandard::Name() const

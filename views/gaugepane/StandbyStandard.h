@@ -26,9 +26,8 @@ class StandbyStandard final : public testkit::ITestStandard {
 public:
     // mode: the view's mode, read at each start (the first ribbon update turns 0 into -1, 1 into -2).
     // begin: the test's first steps once the device's view runs; false when the panel cannot start a
-    // test. logic: the panel's test, null without a panel. lost: the text a lost link ends the test with.
-    StandbyStandard(const int& mode, std::function<bool()> begin, std::function<const MeasureLogic*()> logic,
-                    std::function<std::wstring()> lost);
+    // test. logic: the panel's test, null without a panel.
+    StandbyStandard(const int& mode, std::function<bool()> begin, std::function<const MeasureLogic*()> logic);
 
     std::wstring Name() const override;
     int Mode() const override { return 0; }
@@ -37,15 +36,11 @@ public:
     // Never asked: the test evaluates live.
     testkit::Evaluation MakeEvaluation(testkit::FrameList frames) override;
     std::shared_ptr<const testkit::TestResult> LiveResult() override;
-    // The device's disconnection and the end of its reading, once the test has started, end it with the
-    // view's network warning.
-    testkit::LinkRule Link() const override;
 
 private:
     const int& m_mode;
     std::function<bool()> m_begin;
     std::function<const MeasureLogic*()> m_logic;
-    std::function<std::wstring()> m_lost;
 };
 
 } // namespace gaugepane

@@ -37,7 +37,7 @@ LiveRun::~LiveRun()
     Leave(nullptr);
 }
 
-void LiveRun::Attach(IDevice* device, Events events, bool readingStoppedEnds, bool linkEnds)
+void LiveRun::Attach(IDevice* device, Events events, bool readingStoppedEnds)
 {
     Leave(nullptr);
     m_device = device;
@@ -53,8 +53,6 @@ void LiveRun::Attach(IDevice* device, Events events, bool readingStoppedEnds, bo
         };
     };
     m_subscriptions[0] = device->Subscribe(DevEvent::Connected, post([this] { OnConnected(); }));
-    if (!linkEnds)
-        return;
     m_subscriptions[1] =
         device->Subscribe(DevEvent::Disconnected, post([this] { OnEnd(false, IsRunning()); }));
     if (readingStoppedEnds)

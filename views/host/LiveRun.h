@@ -52,9 +52,7 @@ public:
 
     // Leaves the device attached before (as Leave(nullptr)), then follows device's Connected and
     // Disconnected events, and ReadingStopped too when readingStoppedEnds. Nothing more without a device.
-    // Without linkEnds the view follows the connection alone: a test on the compliance-test bench, whose
-    // run hears the device's link and decides what its end does.
-    void Attach(IDevice* device, Events events, bool readingStoppedEnds = false, bool linkEnds = true);
+    void Attach(IDevice* device, Events events, bool readingStoppedEnds = false);
     // When the attached device is connected already: posts the connected callback to the window, as if the
     // device had just reported it (a view attached after the connection still lays itself out for it).
     void PostConnectedIfConnected();

@@ -82,10 +82,10 @@ void PaneSwitchView::Draw(QPainter& painter)
                        (m_window->height() - m_picture.height()) / 2, m_picture);
 }
 
-void PaneSwitchView::Follow(IDevice* device, LiveRun::Events events, bool linkEnds)
+void PaneSwitchView::Follow(IDevice* device, LiveRun::Events events)
 {
     StopFollowing();
-    m_run.Attach(device, std::move(events), true, linkEnds);
+    m_run.Attach(device, std::move(events), true);
     if (device)
         m_closedSubscription = device->Subscribe(DevEvent::Closed, [](void*) {});
 }

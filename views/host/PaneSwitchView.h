@@ -78,9 +78,8 @@ protected:
 
     virtual bool PictureShown() const = 0;
     // Follows device's events as the run tells them (LiveRun::Attach, the reading's stop an end); the
-    // device's close is heard too but changes nothing, its link's end comes as Disconnected. Without
-    // linkEnds only the connection and the close are heard (a test whose run on the bench hears the link).
-    void Follow(IDevice* device, LiveRun::Events events, bool linkEnds = true);
+    // device's close is heard too but changes nothing, its link's end comes as Disconnected.
+    void Follow(IDevice* device, LiveRun::Events events);
     // Ends the event subscriptions (no callback of them runs afterwards); the view stays on the device's
     // displays until its destructor.
     void StopFollowing();

@@ -12,6 +12,7 @@
 #include "views/kit/harmonic/ReportExport.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMetaObject>
 #include <QPainter>
@@ -81,17 +82,6 @@ public:
     int Mode() const override { return kHarmonicMode; }
     bool Apply(IDevice&, std::wstring& error) override { return m_view.ApplySettings(error); }
     testkit::Evaluation MakeEvaluation(testkit::FrameList) override { return m_view.EvaluateFrames(); }
-    // A lost link ends the lead-in; after it the user may have what was recorded analysed, the analyser's
-    // view left registered on the device for the link's return. The analyser's reading stopping is no
-    // loss, nor is the old link's end announced while the test connects.
-    testkit::LinkRule Link() const override
-    {
-        return {.readingStopped = false,
-                .whileStarting = false,
-                .lostText = kLinkLostText,
-                .askAnalyse = L"网络已断开,是否分析当前数据？",
-                .askCaption = kLossCaption};
-    }
 
 private:
     CHarmonicTestView& m_view;
@@ -103,8 +93,11 @@ CHarmonicTestView::CHarmonicTestView(ViewMode mode, const HarmonicViewTraits& tr
 {
     m_guide = mode == ViewMode::newTest;
     testkit::TestRun::Policy policy;
-    // The host registered the view as the device's display.
+    // The host registered the view as the device's display; the view hears its link itself, and the
+    // analyser's reading stopping is no end of the test.
     policy.hostDisplay = true;
+    policy.disconnectionFails = false;
+    policy.readingStoppedFails = false;
     policy.abandonedStartKeepsView = !traits.stopOnCancelledStart;
     m_run->SetPolicy(policy);
     QObject::connect(m_run.get(), &testkit::TestRun::stateChanged, m_news.get(),
@@ -122,7 +115,9 @@ CHarmonicTestView::~CHarmonicTestView()
 
 void CHarmonicTestView::Shutdown()
 {
-    m_run->Attach(nullptr);
+    if (m_device && !m_subscription.empty())
+        m_device->Unsubscribe(m_subscription);
+    m_subscription.clear();
     m_news.reset();
     // The run's end stops the analyser's view; the evaluation reads the derived view's record and
     // evaluators, so it has ended before they go.
@@ -264,8 +259,18 @@ void CHarmonicTestView::SetSource(void* source)
         std::memcpy(&count, buffer->GetBuffer(), 4);
         m_unitCount = std::clamp(count, 0, kMaxUnits);
     }
-    // The run hears the device's link from now on, and judges what a loss does by the standard's rule.
-    m_run->Attach(m_device);
+    // The device's thread: only post, and only a weak reference to the view's receiver, which the window
+    // thread checks: a call that arrives after the view's shutdown finds it gone.
+    std::weak_ptr<QObject> news = m_news;
+    m_subscription = m_device->Subscribe(DevEvent::Disconnected, [this, news](void*) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, news] {
+                if (news.lock())
+                    NetworkLoss();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 int CHarmonicTestView::Attach(const void* hostTable, QwInfo*)
@@ -343,9 +348,6 @@ void CHarmonicTestView::OnRunState(testkit::TestState state)
                 m_news.get(), [this] { ShowEvaluationSteps(); }, Qt::QueuedConnection);
         break;
     case testkit::TestState::failed:
-        if (m_run->FailureText() == kLinkLostText)
-            LinkLostInLeadIn();
-        [[fallthrough]];
     case testkit::TestState::cancelled:
         if (m_wait)
             m_wait->reject();
@@ -357,15 +359,34 @@ void CHarmonicTestView::OnRunState(testkit::TestState state)
     }
 }
 
-void CHarmonicTestView::LinkLostInLeadIn()
+void CHarmonicTestView::NetworkLoss()
 {
-    // The run fails a lost link only in its lead-in (after it, the run asks whether to analyse): the
-    // lead-in dialog's end tells the user, or a box when no dialog is open.
-    m_lostInLeadIn = m_leadIn != nullptr;
-    if (m_leadIn)
-        m_leadIn->Advance(kLeadInMs);
-    else
-        Ask(kLinkLostText, kLossCaption, wm::MB_OK | wm::MB_ICONWARNING);
+    const testkit::TestState state = m_run->State();
+    if (state == testkit::TestState::leadIn) {
+        m_lostInLeadIn = m_leadIn != nullptr;
+        if (m_leadIn)
+            m_leadIn->Advance(kLeadInMs); // the lead-in's end tells the user
+        m_run->Fail(kLinkLostText);
+        if (!m_lostInLeadIn)
+            Ask(kLinkLostText, kLossCaption, wm::MB_OK | wm::MB_ICONWARNING);
+        return;
+    }
+    if (state != testkit::TestState::running)
+        return;
+    // Nothing is recorded while the user answers; what was recorded stays for the analysis. The analyser's
+    // view stays registered on the device, whose link may come back.
+    m_run->Pause();
+    m_run->KeepView();
+    // The test time is what was recorded after the lead-in, as for a stop: the reports and the file list
+    // show it as the test's duration.
+    if (wm::MessageBox(nullptr, L"网络已断开,是否分析当前数据？", kLossCaption,
+                       wm::MB_YESNO | wm::MB_ICONQUESTION) == wm::IDYES) {
+        m_analysed = true;
+        m_run->Stop();
+        ShowEvaluation();
+    } else {
+        m_run->Cancel();
+    }
 }
 
 testkit::Evaluation CHarmonicTestView::EvaluateFrames()

@@ -171,7 +171,7 @@ private:
     void BeginTest();
     void StopTest();
     void Save();
-    void LinkLostInLeadIn();
+    void NetworkLoss();
     void HideChildren();
     void ToggleView(int command);
     void Layout();
@@ -181,10 +181,11 @@ private:
 
     class Window;
     bool m_supported = false;
+    std::string m_subscription;
 
     std::unique_ptr<Standard> m_standard;
     std::unique_ptr<testkit::TestRun> m_run;
-    // The receiver of the run's news: gone with the view's shutdown, so none reaches a
+    // The receiver of the run's and the device's news: gone with the view's shutdown, so none reaches a
     // view being destroyed.
     std::shared_ptr<QObject> m_news;
     bool m_analysed = false;

@@ -64,7 +64,7 @@ public:
         // through a pause of the reading hears only the disconnection.
         bool readingStoppedEnds = true;
         // Whether the device's disconnection ends the session's test (lost); false where the test hears
-        // its device otherwise (a watch of its own held beyond the session).
+        // its device otherwise (a watch of its own held beyond the session, or its own judgement).
         bool disconnectionEnds = true;
         // The mode the close stops the view in, where the test's own stop names another than the one it
         // started in; -1: the mode it started in. The close never disconnects: that is the test's close.

@@ -2,8 +2,6 @@
 
 #include "views/kit/progress/ProgressRun.h"
 
-#include "compat/winmsg/WinMsg.h"
-
 #include <QMetaObject>
 #include <QString>
 
@@ -134,27 +132,7 @@ void TestRun::Lost(unsigned session, const IDevice* from, const std::wstring& te
     }
     if (readingStopped && !m_link.readingStopped)
         return;
-    const bool recording = m_state == TestState::running || m_state == TestState::paused;
-    if (m_link.askAnalyse.empty() || !recording) {
-        Fail(m_link.lostText.empty() ? text : m_link.lostText);
-        return;
-    }
-    // A second loss heard while the user answers the first is the same loss.
-    if (m_asking)
-        return;
-    Pause();
-    KeepView();
-    m_asking = true;
-    const int answer = compat::winmsg::MessageBox(nullptr, m_link.askAnalyse, m_link.askCaption,
-                                                  compat::winmsg::MB_YESNO | compat::winmsg::MB_ICONQUESTION);
-    m_asking = false;
-    // A window that ended the run meanwhile (its own close) has the last word.
-    if (m_state != TestState::paused)
-        return;
-    if (answer == compat::winmsg::IDYES)
-        Stop();
-    else
-        Cancel();
+    Fail(text);
 }
 
 void TestRun::CloseSession()
@@ -176,8 +154,8 @@ bool TestRun::Start(IDevice& device, Timing timing)
     DeviceSession::Options options;
     options.display = m_policy.hostDisplay ? nullptr : &m_capture;
     options.viewNeedsController = m_policy.viewNeedsController;
-    options.readingStoppedEnds = !attached && m_link.readingStopped;
-    options.disconnectionEnds = !attached;
+    options.readingStoppedEnds = !attached && m_policy.readingStoppedFails && m_link.readingStopped;
+    options.disconnectionEnds = !attached && m_policy.disconnectionFails;
     options.closeMode = m_policy.stopMode;
     std::wstring refusal;
     options.check = [this, &device, &refusal] { return m_standard.Check(device, refusal); };

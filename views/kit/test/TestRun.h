@@ -21,8 +21,7 @@
 //
 // The run hears its device's link through its session's listeners, or, for a test attached to its device
 // (Attach), through listeners held from the attachment on, whether a run is active or not. What a loss
-// does is the standard's LinkRule (fail the run, or ask the user whether to evaluate what was recorded):
-// heard while no run is active, while a session that has closed was open,
+// does is the standard's LinkRule: heard while no run is active, while a session that has closed was open,
 // or before the rule lets the run hear it, it is nobody's.
 //
 // Every change of state is the signal stateChanged, emitted on the window thread after the state has
@@ -87,6 +86,11 @@ public:
         bool hostDisplay = false;
         // The test's view is started only on a device with a controller.
         bool viewNeedsController = false;
+        // The device's reading stopping fails the run; where false only a lost link does.
+        bool readingStoppedFails = true;
+        // The device's disconnection fails the run; where false the test hears its device itself and ends
+        // the run (Fail, Cancel or Stop) when it judges the link lost.
+        bool disconnectionFails = true;
         // The mode the end of the run stops the test's view in; -1: the standard's mode.
         int stopMode = -1;
         // The standard judges the frames as they come, on the window thread: the stop ends the run done
@@ -205,8 +209,6 @@ private:
     // Set while the session goes, read on the device's thread: what its stop of the view ends is no loss.
     std::atomic<bool> m_closing{false};
     LinkRule m_link;
-    // The user is being asked what the lost link does to the run.
-    bool m_asking = false;
     // The attached device's listeners; they call Heard.
     std::unique_ptr<LinkWatch> m_watch;
 };

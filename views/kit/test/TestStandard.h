@@ -75,14 +75,6 @@ struct LinkRule {
     // the run's; false: the run hears its link only once it has started, for an analyser that renews its
     // link when a test connects may announce the old link's end meanwhile.
     bool whileStarting = true;
-    // The failure text of a lost link; empty: the device's own words.
-    std::wstring lostText{};
-    // Asked of the user when the link is lost while the run records (running or paused), for a test whose
-    // recording so far is worth judging: Yes stops the run and evaluates what was recorded, No cancels it.
-    // Nothing is recorded while the user answers, and either answer leaves the test's view on the analyser
-    // for the link's return. Empty: the loss fails the run.
-    std::wstring askAnalyse{};
-    std::wstring askCaption{};
 };
 
 class ITestStandard {

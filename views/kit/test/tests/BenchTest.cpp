@@ -884,16 +884,16 @@ TEST(TestRun, TheStandardsCheckAndTheControllerRuleComeBeforeTheViewStarts)
     }
 }
 
-// A run whose standard's link rule lets the reading stop goes on through the device's "reading stopped"
-// and fails only at a lost link; the default fails at either.
+// A run whose policy lets the reading stop goes on through the device's "reading stopped" and fails
+// only at a lost link; the default fails at either.
 TEST(TestRun, AReadingStoppedFailsTheRunUnlessItsPolicySaysOtherwise)
 {
     for (const bool fails : {true, false}) {
         SCOPED_TRACE(fails ? "fails" : "goes on");
         RecordingDevice device;
         FakeStandard standard;
-        standard.link.readingStopped = fails;
         TestRun run(standard);
+        run.SetPolicy({.readingStoppedFails = fails});
         ASSERT_TRUE(run.Start(device, {}));
         device.Raise(DevEvent::ReadingStopped);
         Drain();
@@ -952,19 +952,23 @@ TEST(TestRun, ARunThatEvaluatesLiveIsDoneAtTheStopWithTheLiveResult)
     EXPECT_EQ(run.Recorded().size(), 2u);
 }
 
-// A run not attached to its device hears the disconnection through its session's own listener: no test
-// turns that off.
-TEST(TestRun, ADisconnectionFailsTheRunThroughItsSessionsListener)
+// A test that hears its device itself: the session does not listen for the disconnection, the run goes
+// on until the test ends it.
+TEST(TestRun, ADisconnectionFailsTheRunUnlessItsPolicyLeavesItToTheTest)
 {
-    RecordingDevice device;
-    FakeStandard standard;
-    TestRun run(standard);
-    ASSERT_TRUE(run.Start(device, {}));
-    const std::vector<std::string> calls = device.Calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "subscribe e8"), 1);
-    device.Raise(DevEvent::Disconnected);
-    Drain();
-    EXPECT_EQ(run.State(), TestState::failed);
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "fails" : "left to the test");
+        RecordingDevice device;
+        FakeStandard standard;
+        TestRun run(standard);
+        run.SetPolicy({.disconnectionFails = fails});
+        ASSERT_TRUE(run.Start(device, {}));
+        const std::vector<std::string> calls = device.Calls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "subscribe e8"), fails ? 1 : 0);
+        device.Raise(DevEvent::Disconnected);
+        Drain();
+        EXPECT_EQ(run.State(), fails ? TestState::failed : TestState::running);
+    }
 }
 
 // A test attached to its device holds the device's listeners from the attachment on: its runs subscribe none
@@ -1110,64 +1114,6 @@ TEST(TestRun, TheStandardsLinkRuleSaysWhichLossesEndTheRun)
                 EXPECT_EQ(run.FailureText(), L"设备【stub】连接已断开!");
                 EXPECT_EQ(run.Recorded().size(), 1u);
             }
-}
-
-// A standard whose rule asks: a link lost while the run records pauses it and asks whether to evaluate
-// what was recorded. Yes evaluates the frames recorded before the loss (none while the user answers), No
-// cancels the run with nothing evaluated; either way the view stays on the analyser and a second loss heard
-// while the user answers asks nothing more. A loss in the lead-in fails the run with the rule's text, asked
-// nothing, the view stopped.
-TEST(TestRun, ALinkLostWhileRecordingAsksWhetherToEvaluateWhatWasRecorded)
-{
-    namespace wm = compat::winmsg;
-    struct Case {
-        const char* name;
-        bool inLeadIn;
-        int answer;
-        TestState state;
-        int questions;
-    };
-    const std::vector<Case> cases = {
-        {"answered Yes", false, wm::IDYES, TestState::done, 1},
-        {"answered No", false, wm::IDNO, TestState::cancelled, 1},
-        {"nobody answers", false, 0, TestState::cancelled, 1},
-        {"in the lead-in", true, wm::IDYES, TestState::failed, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        RecordingDevice device;
-        FakeStandard standard;
-        standard.link.lostText = L"lost";
-        standard.link.askAnalyse = L"analyse?";
-        standard.link.askCaption = L"bench test";
-        TestRun run(standard);
-        run.Attach(&device);
-        std::vector<std::wstring> questions;
-        const wm::Asker previous = wm::SetAsker([&](const wm::Question& q) {
-            questions.push_back(q.caption + L": " + q.text);
-            EXPECT_EQ(run.State(), TestState::paused);
-            device.Feed(2);
-            device.Raise(DevEvent::Disconnected);
-            Drain();
-            return c.answer;
-        });
-        ASSERT_TRUE(run.Start(device, {.leadIn = c.inLeadIn ? 1h : 0ms}));
-        device.Feed(3);
-        device.Raise(DevEvent::Disconnected);
-        ASSERT_TRUE(PumpUntil([&] { return run.State() == c.state; }));
-        wm::SetAsker(previous);
-        EXPECT_EQ(questions, std::vector<std::wstring>(c.questions, L"bench test: analyse?"));
-        EXPECT_EQ(standard.evaluations, c.state == TestState::done ? 1 : 0);
-        if (c.state == TestState::done) {
-            EXPECT_EQ(run.Result()->verdicts.at(0).text, L"3");
-        }
-        if (c.state == TestState::failed) {
-            EXPECT_EQ(run.FailureText(), L"lost");
-        }
-        const std::vector<std::string> calls = device.Calls();
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "stop bench 0"), c.inLeadIn ? 1 : 0);
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "remove"), 1);
-    }
 }
 
 // The instrument goes away while the run records: the run ends failed with the device's text, the session
